@@ -1,0 +1,17 @@
+// What the core needs of the operating system, and nothing more. The Windows
+// build takes these from KERNEL32, the Linux build from the C library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Milliseconds since the system started.
+uint32_t sysTickCount();
+
+// A zero-filled block, or nullptr when it cannot be had.
+void *sysAllocZeroed(size_t bytes);
+
+void sysFree(void *block);
+
+// Ends the process at once with this exit code.
+[[noreturn]] void sysExitProcess(uint32_t code);

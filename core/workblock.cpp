@@ -1,0 +1,84 @@
+#include "workblock.h"
+
+#include "appstate.h"
+#include "sys.h"
+
+uint32_t tailMarginBytes(uint32_t imageWidth) {
+    const uint64_t fadeReach = 4ull * imageWidth;      // bytes [0, 4W - 1] past the image
+    const uint64_t plotReach = 3ull * imageWidth + 102; // bytes [0, 3W + 101]
+    uint64_t need = fadeReach > plotReach ? fadeReach : plotReach;
+    return need <= MARGIN_BYTES ? MARGIN_BYTES : static_cast<uint32_t>(need);
+}
+
+size_t workBlockBytes(uint32_t imageWidth, uint32_t imageHeight, uint32_t particleCount) {
+    return IMAGE_OFFSET + size_t{imageWidth} * imageHeight + tailMarginBytes(imageWidth) +
+           16 * size_t{particleCount} + MARGIN_BYTES;
+}
+
+void rebuildWorkBlock() {
+    Settings &s = appState.settings;
+    s.pixelCount = s.imageWidth * s.imageHeight;
+    void *block = sysAllocZeroed(workBlockBytes(s.imageWidth, s.imageHeight, s.particleCount));
+    if (!block) sysExitProcess(0xFFFFFFFFu);
+
+    auto *bytes = static_cast<uint8_t *>(block);
+    appState.header = static_cast<DibHeader *>(block);
+    appState.image = bytes + IMAGE_OFFSET;
+    appState.particles = reinterpret_cast<Particle *>(appState.image + s.pixelCount + tailMarginBytes(s.imageWidth));
+    initParticles();
+
+    DibHeader &h = *appState.header;
+    h.biSize = 40;
+    h.biWidth = static_cast<int32_t>(s.imageWidth);
+    h.biHeight = static_cast<int32_t>(s.imageHeight);
+    h.biPlanes = 1;
+    h.biBitCount = 8;
+    buildPalette();
+}
+
+void releaseWorkBlock() {
+    sysFree(appState.header);
+    appState.header = nullptr;
+    appState.image = nullptr;
+    appState.particles = nullptr;
+}
+
+namespace {
+
+// How the blue, green and red counters change after entry i has been written.
+struct Steps {
+    int blue, green, red;
+};
+
+Steps paletteSteps(int32_t colourChoice, int i) {
+    switch (colourChoice) {
+    case 102: // gas fire
+        return {i <= 85 ? 2 : (i <= 170 ? -2 : 0), i >= 170 ? 3 : 0, (i >= 85 && i <= 168) ? 3 : 0};
+    case 103: // ice blue
+        return {i <= 85 ? 2 : 0, (i >= 85 && i <= 170) ? 2 : 0, i >= 170 ? 2 : 0};
+    case 104: // lime green
+        return {0, 1, i >= 170 ? 3 : 0};
+    case 105: // cherry red
+        return {i >= 170 ? 3 : 0, i >= 170 ? 3 : 0, 1};
+    case 106: // orange fire
+        return {0, i >= 128 ? 2 : 0, i <= 126 ? 2 : 0};
+    default: // old movie, and any unknown choice
+        return {1, 1, 1};
+    }
+}
+
+} // namespace
+
+void buildPalette() {
+    PaletteEntry *palette = currentPalette();
+    int blue = 0, green = 0, red = 0;
+    for (int i = 0; i <= 254; ++i) {
+        palette[i].blue = static_cast<uint8_t>(blue);
+        palette[i].green = static_cast<uint8_t>(green);
+        palette[i].red = static_cast<uint8_t>(red);
+        const Steps d = paletteSteps(appState.settings.colourChoice, i);
+        blue += d.blue;
+        green += d.green;
+        red += d.red;
+    }
+}

@@ -1,0 +1,33 @@
+# Sourced by run.sh and test.sh: makes sure the Debian packages they need are
+# installed. As root it installs what is missing; otherwise it prints the
+# exact command and stops.
+
+# ensure_packages PACKAGE...
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -q >/dev/null || { echo "apt-get update failed" >&2; exit 1; }
+        apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null ||
+            { echo "apt-get install ${missing[*]} failed" >&2; exit 1; }
+    else
+        echo "Missing Debian packages. Install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+# What building the program and the runner needs.
+BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
+    libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev)
+
+# What the tests need on top: the test frameworks and a real X server.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox x11-utils xdotool fonts-dejavu-core)

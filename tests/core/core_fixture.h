@@ -1,0 +1,32 @@
+// Puts the global record back to a fresh start around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "appstate.h"
+#include "fake_sys.h"
+
+class CoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetState(); }
+    void TearDown() override { releaseWorkBlock(); }
+
+    static void resetState() {
+        if (appState.header) releaseWorkBlock();
+        appState = AppState{};
+        appState.settings = DEFAULT_SETTINGS;
+        appState.randomState = RANDOM_INITIAL_STATE;
+        placeImage(appState.layout, 1024, 768);
+    }
+
+    // A fresh block for the current settings.
+    static void rebuild() {
+        if (appState.header) releaseWorkBlock();
+        rebuildWorkBlock();
+    }
+
+    static Settings &settings() { return appState.settings; }
+    static uint8_t &pixel(uint32_t row, uint32_t col) { return appState.image[row * settings().imageWidth + col]; }
+};
+
+inline constexpr uint32_t PX = 0x10000; // one pixel in Fixed16

@@ -1,0 +1,240 @@
+#include <cstring>
+
+#include "core_fixture.h"
+#include "frame.h"
+#include "options.h"
+
+namespace {
+
+class OptionsTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        rebuild();
+    }
+    // What the runner and the dialog do with a command's effect, window aside.
+    OptionEffect click(uint32_t id) {
+        const OptionEffect e = applyOptionCommand(id);
+        if (e.rebuild == Rebuild::fullRebuild) {
+            releaseWorkBlock();
+            placeImage(appState.layout, appState.layout.screenWidth, appState.layout.screenHeight);
+            rebuildWorkBlock();
+        } else {
+            runCoreRebuild(e.rebuild);
+        }
+        return e;
+    }
+};
+
+// Each button against the setting it writes, the rebuild it asks for and the
+// range it marks. Clicked from the defaults.
+TEST_F(OptionsTest, EveryButtonSetsItsValueAndAsksForItsRebuild) {
+    struct Case {
+        int32_t id;
+        uint32_t Settings::*field; // nullptr: only the choice changes
+        uint32_t value;
+        Rebuild rebuild;
+        int32_t first, last;
+    };
+    const Case cases[] = {
+        {11, &Settings::fadeAmount, 8, Rebuild::none, 11, 13},
+        {13, &Settings::fadeAmount, 1, Rebuild::none, 11, 13},
+        {12, &Settings::fadeAmount, 4, Rebuild::none, 11, 13}, // no guard: repeats
+        {23, nullptr, 0, Rebuild::none, 21, 23},
+        {31, nullptr, 0, Rebuild::restartParticles, 31, 34},
+        {42, &Settings::imageWidth, 640, Rebuild::fullRebuild, 41, 44},
+        {43, &Settings::imageHeight, 600, Rebuild::fullRebuild, 41, 44},
+        {44, &Settings::imageWidth, 1024, Rebuild::fullRebuild, 41, 44},
+        {112, &Settings::zoomShift, 1, Rebuild::fullRebuild, 111, 113},
+        {113, &Settings::imageWidth, 100, Rebuild::fullRebuild, 111, 113},
+        {53, &Settings::particleCount, 600, Rebuild::blockRebuild, 51, 53},
+        {51, &Settings::particleCount, 100, Rebuild::blockRebuild, 51, 53},
+        {61, &Settings::detectDistance, 0x100000, Rebuild::none, 61, 63},
+        {63, &Settings::detectDistance, 0x400000, Rebuild::none, 61, 63},
+        {62, &Settings::detectDistance, 0x200000, Rebuild::none, 61, 63},
+        {72, &Settings::forceShift, 6, Rebuild::none, 71, 73},
+        {73, &Settings::forceShift, 4, Rebuild::none, 71, 73},
+        {82, &Settings::repulsionPeriod, 10000, Rebuild::none, 81, 83},
+        {83, &Settings::repulsionPeriod, 65000, Rebuild::none, 81, 83},
+        {91, &Settings::crowdLimit, 20, Rebuild::none, 91, 94},
+        {94, &Settings::crowdLimit, 0xFFFFFFFFu, Rebuild::none, 91, 94},
+        {93, &Settings::crowdLimit, 100, Rebuild::none, 91, 94},
+        {102, nullptr, 0, Rebuild::rebuildPalette, 101, 106},
+        {106, nullptr, 0, Rebuild::rebuildPalette, 101, 106}, // no guard
+    };
+    for (const Case &c : cases) {
+        resetState();
+        rebuild();
+        const OptionEffect e = applyOptionCommand(static_cast<uint32_t>(c.id));
+        if (c.field) {
+            EXPECT_EQ(settings().*c.field, c.value) << c.id;
+        }
+        EXPECT_EQ(e.rebuild, c.rebuild) << c.id;
+        EXPECT_EQ(e.markFirst, c.first) << c.id;
+        EXPECT_EQ(e.markLast, c.last) << c.id;
+        EXPECT_FALSE(e.result) << c.id;
+        const OptionGroup *g = nullptr;
+        ASSERT_NE(findOptionButton(c.id, &g), nullptr);
+        EXPECT_EQ(settings().*(g->choice), c.id);
+    }
+}
+
+TEST_F(OptionsTest, GuardsStopAClickOnTheSelectedButton) {
+    for (int32_t id : {34, 41, 111, 52, 81}) {
+        resetState();
+        rebuild();
+        settings().cycleCounter = 123;
+        const Settings before = settings();
+        const OptionEffect e = applyOptionCommand(static_cast<uint32_t>(id));
+        EXPECT_EQ(std::memcmp(&before, &settings(), sizeof before), 0) << id;
+        EXPECT_EQ(e.rebuild, Rebuild::none) << id;
+        EXPECT_EQ(e.markFirst, 0) << id;
+    }
+}
+
+TEST_F(OptionsTest, OnlyPlainClicksAndKnownIdsDoAnything) {
+    const Settings before = settings();
+    for (uint32_t wParam : {0x10000u | 53u, 0x50000u | 11u, 0u, 14u, 45u, 1000u, 1002u, 0xFFFFFFFFu}) {
+        const OptionEffect e = applyOptionCommand(wParam);
+        EXPECT_EQ(e.rebuild, Rebuild::none) << wParam;
+        EXPECT_EQ(e.markFirst, 0) << wParam;
+    }
+    EXPECT_EQ(std::memcmp(&before, &settings(), sizeof before), 0);
+}
+
+TEST_F(OptionsTest, ZoomingOutAndBackLosesOnlyTheRemainder) {
+    placeImage(appState.layout, 1366, 768);
+    click(44);
+    EXPECT_EQ(settings().imageWidth, 1366u);
+    click(113);
+    EXPECT_EQ(settings().imageWidth, 341u);
+    EXPECT_EQ(settings().imageHeight, 192u);
+    click(111);
+    EXPECT_EQ(settings().imageWidth, 1364u);
+    EXPECT_EQ(settings().imageHeight, 768u);
+
+    for (int32_t window : {41, 42, 43}) {
+        resetState();
+        rebuild();
+        click(static_cast<uint32_t>(window));
+        const uint32_t w = settings().imageWidth, h = settings().imageHeight;
+        click(113);
+        EXPECT_EQ(settings().imageWidth, w / 4);
+        click(112);
+        click(111);
+        EXPECT_EQ(settings().imageWidth, w) << window;
+        EXPECT_EQ(settings().imageHeight, h) << window;
+    }
+}
+
+TEST_F(OptionsTest, WindowSizesAreStoredDividedByTheZoom) {
+    click(113);
+    click(42);
+    EXPECT_EQ(settings().imageWidth, 160u);
+    EXPECT_EQ(settings().imageHeight, 120u);
+    EXPECT_EQ(settings().pixelCount, 160u * 120);
+    EXPECT_EQ(appState.layout.imageLeft, 192);
+    EXPECT_EQ(appState.layout.imageRight, 832);
+}
+
+TEST_F(OptionsTest, NowStartsABurstOf49FramesEvenDuringOne) {
+    for (int f = 0; f < 10; ++f) computeFrame();
+    click(84);
+    EXPECT_EQ(settings().cycleCounter, 2000u);
+    int repulsion = 0;
+    for (int f = 0; f < 80; ++f) {
+        computeFrame();
+        if (settings().cycleCounter >= settings().repulsionPeriod) ++repulsion;
+        if (f == 20) click(84); // again, in the middle of the burst
+    }
+    EXPECT_EQ(repulsion, 21 + 49);
+}
+
+TEST_F(OptionsTest, AnotherRepulsionPeriodStartsANewCycle) {
+    for (int f = 0; f < 30; ++f) computeFrame();
+    click(81); // the selected one: the cycle goes on
+    EXPECT_EQ(settings().cycleCounter, 30u);
+    click(82);
+    EXPECT_EQ(settings().cycleCounter, 0u);
+    EXPECT_EQ(settings().repulsionPeriod, 10000u);
+}
+
+TEST_F(OptionsTest, ANewStartPatternKeepsThePictureACountChangeClearsIt) {
+    for (int f = 0; f < 30; ++f) computeFrame();
+    std::vector<uint8_t> picture(appState.image, appState.image + settings().pixelCount);
+    click(31);
+    EXPECT_EQ(std::memcmp(picture.data(), appState.image, picture.size()), 0);
+    EXPECT_NE(appState.particles[0].row, 150u * PX);
+
+    const ScreenLayout layout = appState.layout;
+    click(53);
+    EXPECT_EQ(settings().particleCount, 600u);
+    EXPECT_EQ(std::count(appState.image, appState.image + settings().pixelCount, 0), 120000);
+    EXPECT_EQ(std::memcmp(&layout, &appState.layout, sizeof layout), 0);
+}
+
+TEST_F(OptionsTest, ResetRestoresEveryDefault) {
+    for (uint32_t id : {11u, 23u, 32u, 43u, 113u, 53u, 63u, 73u, 83u, 94u, 101u}) click(id);
+    for (int f = 0; f < 5; ++f) computeFrame();
+    const OptionEffect e = click(1001);
+    EXPECT_TRUE(e.result);
+    EXPECT_TRUE(e.markAll);
+    EXPECT_EQ(e.rebuild, Rebuild::fullRebuild);
+    Settings want = DEFAULT_SETTINGS;
+    want.pixelCount = 120000;
+    EXPECT_EQ(std::memcmp(&want, &settings(), sizeof want), 0);
+    EXPECT_EQ(appState.layout.imageLeft, 312);
+    // Back to an explosion from the centre on a black picture.
+    EXPECT_EQ(appState.particles[0].row, 150u * PX);
+    EXPECT_EQ(std::count(appState.image, appState.image + 120000, 0), 120000);
+}
+
+TEST_F(OptionsTest, LayoutCentresEvenAPictureLargerThanTheScreen) {
+    struct Case {
+        int32_t screenW, screenH;
+        uint32_t w, h, shift;
+        ScreenLayout want; // screenHeight, screenWidth, top, bottom, left, right
+    };
+    const Case cases[] = {
+        {1024, 768, 400, 300, 0, {768, 1024, 234, 534, 312, 712}},
+        {1024, 768, 160, 120, 2, {768, 1024, 144, 624, 192, 832}},
+        {640, 480, 800, 600, 0, {480, 640, -60, 540, -80, 720}},
+        {641, 479, 800, 600, 0, {479, 641, -61, 539, -80, 720}},
+        {1366, 768, 341, 192, 2, {768, 1366, 0, 768, 1, 1365}},
+    };
+    for (const Case &c : cases) {
+        settings().imageWidth = c.w;
+        settings().imageHeight = c.h;
+        settings().zoomShift = c.shift;
+        ScreenLayout got{};
+        placeImage(got, c.screenW, c.screenH);
+        EXPECT_EQ(std::memcmp(&got, &c.want, sizeof got), 0)
+            << c.screenW << "x" << c.screenH << ": " << got.imageLeft << "," << got.imageTop << " " << got.imageRight
+            << "," << got.imageBottom;
+    }
+}
+
+TEST_F(OptionsTest, TheTableMatchesTheDialogsButtons) {
+    int radios = 0;
+    for (const OptionGroup &g : OPTION_GROUPS) {
+        EXPECT_EQ(g.buttons[0].id, g.firstId);
+        EXPECT_EQ(g.buttons[g.buttonCount - 1].id, g.lastId);
+        EXPECT_EQ(g.lastId - g.firstId + 1, g.buttonCount) << g.caption;
+        radios += g.buttonCount;
+    }
+    EXPECT_EQ(radios, 39);
+    EXPECT_TRUE(isDialogButton(84));
+    EXPECT_TRUE(isDialogButton(1001));
+    EXPECT_FALSE(isDialogButton(14));
+    // The defaults are the buttons marked as such.
+    const Settings &d = DEFAULT_SETTINGS;
+    EXPECT_EQ(findOptionButton(d.tailsChoice)->value, d.fadeAmount);
+    EXPECT_EQ(findOptionButton(d.countChoice)->value, d.particleCount);
+    EXPECT_EQ(findOptionButton(d.detectChoice)->value, d.detectDistance);
+    EXPECT_EQ(findOptionButton(d.forceChoice)->value, d.forceShift);
+    EXPECT_EQ(findOptionButton(d.repulsionChoice)->value, d.repulsionPeriod);
+    EXPECT_EQ(findOptionButton(d.limitChoice)->value, d.crowdLimit);
+    EXPECT_EQ(findOptionButton(d.zoomChoice)->value, d.zoomShift);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// The headless runner as a user drives it: flags, dumps, pictures and errors.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string tempPath(const char *name) {
+    return std::string(::testing::TempDir()) + "runner_" + std::to_string(getpid()) + "_" + name;
+}
+
+Result run(const std::string &args) {
+    const std::string out = tempPath("out"), err = tempPath("err");
+    const std::string cmd = std::string(PARTICLES_SIM) + " " + args + " >" + out + " 2>" + err;
+    const int raw = std::system(cmd.c_str());
+    Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return r;
+}
+
+TEST(Runner, SummaryLineIsRepeatableForASeed) {
+    const Result a = run("--seed F00DF00D --frames 50");
+    const Result b = run("--seed 0xf00df00d --frames 50");
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.out.rfind("image 400x300 particles 300 cycle 50 random 0x", 0), 0u) << a.out;
+    EXPECT_EQ(a.err, "");
+    EXPECT_NE(run("--seed F00DF00E --frames 50").out, a.out);
+}
+
+TEST(Runner, DumpsHaveTheirSizesAndContents) {
+    const Result header = run("--seed 1 --dump header");
+    ASSERT_EQ(header.out.size(), 40u);
+    const uint32_t words[4] = {40, 400, 300, 0x00080001};
+    EXPECT_EQ(std::memcmp(header.out.data(), words, 16), 0);
+
+    EXPECT_EQ(run("--seed 1 --frames 3 --dump image").out.size(), 120000u);
+    EXPECT_EQ(run("--seed 1 --dump particles").out.size(), 16u * 300);
+    EXPECT_EQ(run("--seed 1 --at 0:53 --dump particles").out.size(), 16u * 600);
+
+    const Result palette = run("--seed 1 --dump palette");
+    ASSERT_EQ(palette.out.size(), 1024u);
+    // orange fire entry 127: blue 0, green 0, red 254.
+    EXPECT_EQ(static_cast<uint8_t>(palette.out[4 * 127 + 2]), 254);
+}
+
+TEST(Runner, CommandsApplyBeforeTheirFrameAndAtTheEnd) {
+    // At F = N the command comes after the last frame: the palette is grey.
+    const Result grey = run("--seed 1 --frames 4 --at 4:101 --dump palette");
+    ASSERT_EQ(grey.status, 0) << grey.err;
+    EXPECT_EQ(static_cast<uint8_t>(grey.out[4 * 200]), 200);
+    // "desktop" takes the screen size; commands at one frame run in order.
+    const Result zoomLast = run("--seed 1 --screen 1366x768 --frames 2 --at 1:44 --at 1:113");
+    EXPECT_EQ(zoomLast.out.rfind("image 341x192 ", 0), 0u) << zoomLast.out;
+    const Result roundTrip = run("--seed 1 --screen 1366x768 --frames 2 --at 1:44 --at 1:113 --at 1:111");
+    EXPECT_EQ(roundTrip.out.rfind("image 1364x768 ", 0), 0u) << roundTrip.out;
+    const Result desktopLast = run("--seed 1 --screen 1366x768 --frames 2 --at 1:113 --at 1:111 --at 1:44");
+    EXPECT_EQ(desktopLast.out.rfind("image 1366x768 ", 0), 0u) << desktopLast.out;
+    // "now!" puts the cycle at the period.
+    EXPECT_NE(run("--seed 1 --frames 1 --at 1:84").out.find(" cycle 2000 "), std::string::npos);
+}
+
+TEST(Runner, WritesThePictureAsThePaletteShowsIt) {
+    const std::string png = tempPath("pic.png");
+    const Result r = run("--seed 1 --frames 30 --png " + png);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bytes = slurp(png);
+    std::remove(png.c_str());
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    const auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+               (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 400u);
+    EXPECT_EQ(be32(20), 300u);
+}
+
+TEST(Runner, BenchPrintsTheTimePerFrameFirst) {
+    const Result r = run("--seed 1 --frames 5 --bench");
+    ASSERT_EQ(r.status, 0);
+    char *end = nullptr;
+    const double micros = std::strtod(r.err.c_str(), &end);
+    EXPECT_GT(micros, 0.0) << r.err;
+    EXPECT_NE(end, r.err.c_str());
+}
+
+TEST(Runner, BadInputIsRefusedWithOneLineAndNothingWritten) {
+    const char *cases[] = {
+        "--frobnicate",
+        "--seed",
+        "--seed xyz",
+        "--seed 123456789",
+        "--frames -1",
+        "--frames 12a",
+        "--screen 1024",
+        "--screen 1024x",
+        "--screen 8x768",
+        "--screen 99999x768",
+        "--at 3",
+        "--at 0:14",
+        "--at 0:0",
+        "--at 5:11 --frames 4",
+        "--frames 4 --at 5:11",
+        "--dump pixels",
+        "--dump image --dump palette",
+    };
+    const std::string png = tempPath("never.png");
+    for (const char *args : cases) {
+        const Result r = run(std::string(args) + " --png " + png);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("particles-sim: ", 0), 0u) << args;
+        EXPECT_NE(access(png.c_str(), F_OK), 0) << args;
+    }
+}
+
+} // namespace

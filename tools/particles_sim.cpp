@@ -1,0 +1,247 @@
+// particles-sim: runs the simulation without a window, for tests, benchmarks
+// and pictures.
+//
+//   particles-sim [--seed HEX] [--screen WxH] [--frames N] [--at F:ID]...
+//                 [--dump image|particles|palette|header] [--png FILE] [--bench]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "appstate.h"
+#include "digest.h"
+#include "frame.h"
+#include "options.h"
+
+namespace {
+
+constexpr uint32_t MAX_FRAMES = 1000000000u;
+constexpr uint32_t MIN_SCREEN = 16, MAX_SCREEN = 16384;
+
+struct Command {
+    uint32_t frame;
+    int32_t id;
+};
+
+enum class Dump { none, image, particles, palette, header };
+
+struct Options {
+    bool seeded = false;
+    uint32_t seed = 0;
+    uint32_t screenWidth = 1024, screenHeight = 768;
+    uint32_t frames = 0;
+    std::vector<Command> commands;
+    Dump dump = Dump::none;
+    const char *png = nullptr;
+    bool bench = false;
+};
+
+[[noreturn]] void usageError(const std::string &message) {
+    std::fprintf(stderr, "particles-sim: %s\n", message.c_str());
+    std::exit(2);
+}
+
+// A whole decimal number in [0, max], or false.
+bool parseDecimal(const char *text, uint32_t max, uint32_t &out) {
+    if (!*text) return false;
+    uint64_t v = 0;
+    for (const char *p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(*p - '0');
+        if (v > max) return false;
+    }
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+// One to eight hex digits, with or without 0x.
+bool parseHex(const char *text, uint32_t &out) {
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
+    size_t n = std::strlen(text);
+    if (n == 0 || n > 8) return false;
+    uint32_t v = 0;
+    for (const char *p = text; *p; ++p) {
+        int d;
+        if (*p >= '0' && *p <= '9') d = *p - '0';
+        else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
+        else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
+        else return false;
+        v = v << 4 | static_cast<uint32_t>(d);
+    }
+    out = v;
+    return true;
+}
+
+// "A<sep>B" with both parts decimal; the text is split at the first sep.
+bool parsePair(const char *text, char sep, uint32_t maxA, uint32_t maxB, uint32_t &a, uint32_t &b) {
+    const char *at = std::strchr(text, sep);
+    if (!at) return false;
+    std::string first(text, at);
+    return parseDecimal(first.c_str(), maxA, a) && parseDecimal(at + 1, maxB, b);
+}
+
+Options parseArguments(int argc, char **argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        const bool takesValue = flag == "--seed" || flag == "--screen" || flag == "--frames" || flag == "--at" ||
+                                flag == "--dump" || flag == "--png";
+        if (flag == "--bench") {
+            o.bench = true;
+            continue;
+        }
+        if (!takesValue) usageError("unknown argument '" + flag + "'");
+        if (i + 1 >= argc) usageError(flag + " needs a value");
+        const char *value = argv[++i];
+        if (flag == "--seed") {
+            if (!parseHex(value, o.seed)) usageError("--seed takes 1 to 8 hex digits, not '" + std::string(value) + "'");
+            o.seeded = true;
+        } else if (flag == "--screen") {
+            if (!parsePair(value, 'x', MAX_SCREEN, MAX_SCREEN, o.screenWidth, o.screenHeight) ||
+                o.screenWidth < MIN_SCREEN || o.screenHeight < MIN_SCREEN)
+                usageError("--screen takes WxH with each side from 16 to 16384, not '" + std::string(value) + "'");
+        } else if (flag == "--frames") {
+            if (!parseDecimal(value, MAX_FRAMES, o.frames))
+                usageError("--frames takes a whole number up to 1000000000, not '" + std::string(value) + "'");
+        } else if (flag == "--at") {
+            uint32_t frame, id;
+            if (!parsePair(value, ':', MAX_FRAMES, 0xFFFFu, frame, id))
+                usageError("--at takes F:ID with two whole numbers, not '" + std::string(value) + "'");
+            if (!isDialogButton(static_cast<int32_t>(id)))
+                usageError("--at: " + std::to_string(id) + " is not a button of the Options dialog");
+            o.commands.push_back({frame, static_cast<int32_t>(id)});
+        } else if (flag == "--dump") {
+            const std::string what = value;
+            if (o.dump != Dump::none) usageError("--dump given twice");
+            if (what == "image") o.dump = Dump::image;
+            else if (what == "particles") o.dump = Dump::particles;
+            else if (what == "palette") o.dump = Dump::palette;
+            else if (what == "header") o.dump = Dump::header;
+            else usageError("--dump takes image, particles, palette or header, not '" + what + "'");
+        } else if (flag == "--png") {
+            if (!*value) usageError("--png needs a file name");
+            o.png = value;
+        }
+    }
+    for (const Command &c : o.commands) {
+        if (c.frame > o.frames)
+            usageError("--at " + std::to_string(c.frame) + ":" + std::to_string(c.id) + " lies past the last frame (" +
+                       std::to_string(o.frames) + ")");
+    }
+    // Several commands at the same frame keep the order they were given in.
+    std::stable_sort(o.commands.begin(), o.commands.end(),
+                     [](const Command &a, const Command &b) { return a.frame < b.frame; });
+    return o;
+}
+
+// The screen the last layout read: the only window-side effect a command has
+// here.
+void layoutScreen(const Options &o) {
+    placeImage(appState.layout, static_cast<int32_t>(o.screenWidth), static_cast<int32_t>(o.screenHeight));
+}
+
+void runCommand(const Options &o, int32_t id) {
+    const OptionEffect effect = applyOptionCommand(static_cast<uint32_t>(id));
+    if (effect.rebuild == Rebuild::fullRebuild) {
+        releaseWorkBlock();
+        layoutScreen(o);
+        rebuildWorkBlock();
+    } else {
+        runCoreRebuild(effect.rebuild);
+    }
+}
+
+bool writeAll(const void *data, size_t size) { return std::fwrite(data, 1, size, stdout) == size; }
+
+// The image as the screen shows it: palette colours, row 0 at the bottom.
+bool writePng(const char *path) {
+    FILE *file = std::fopen(path, "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const uint32_t w = appState.settings.imageWidth, h = appState.settings.imageHeight;
+    std::vector<uint8_t> row(size_t{w} * 3);
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png))) ok = false;
+    else if (ok) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        const PaletteEntry *palette = currentPalette();
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint8_t *src = appState.image + size_t{h - 1 - y} * w;
+            for (uint32_t x = 0; x < w; ++x) {
+                const PaletteEntry &e = palette[src[x]];
+                row[3 * x] = e.red;
+                row[3 * x + 1] = e.green;
+                row[3 * x + 2] = e.blue;
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, info);
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const Options o = parseArguments(argc, argv);
+
+    if (o.seeded) appState.randomState = o.seed;
+    else seedRandom();
+    layoutScreen(o);
+    rebuildWorkBlock();
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration computing{};
+    size_t next = 0;
+    for (uint32_t f = 0; f <= o.frames; ++f) {
+        while (next < o.commands.size() && o.commands[next].frame == f) runCommand(o, o.commands[next++].id);
+        if (f == o.frames) break;
+        const auto start = Clock::now();
+        computeFrame();
+        computing += Clock::now() - start;
+    }
+
+    const Settings &s = appState.settings;
+    const size_t particleBytes = 16 * size_t{s.particleCount};
+    bool ok = true;
+    switch (o.dump) {
+    case Dump::image: ok = writeAll(appState.image, s.pixelCount); break;
+    case Dump::particles: ok = writeAll(appState.particles, particleBytes); break;
+    case Dump::palette: ok = writeAll(currentPalette(), 1024); break;
+    case Dump::header: ok = writeAll(appState.header, sizeof(DibHeader)); break;
+    case Dump::none: {
+        uint64_t digest = digestBytes(appState.image, s.pixelCount);
+        digest = digestBytes(appState.particles, particleBytes, digest);
+        digest = digestBytes(currentPalette(), 1024, digest);
+        std::printf("image %ux%u particles %u cycle %u random 0x%08x hash %016llx\n", s.imageWidth, s.imageHeight,
+                    s.particleCount, s.cycleCounter, appState.randomState, static_cast<unsigned long long>(digest));
+        break;
+    }
+    }
+    if (std::fflush(stdout) != 0) ok = false;
+    if (!ok) {
+        std::fprintf(stderr, "particles-sim: cannot write to standard output\n");
+        return 1;
+    }
+    if (o.png && !writePng(o.png)) {
+        std::fprintf(stderr, "particles-sim: cannot write the picture to '%s'\n", o.png);
+        return 1;
+    }
+    if (o.bench) {
+        const double micros = std::chrono::duration<double, std::micro>(computing).count();
+        std::fprintf(stderr, "%.3f us per frame over %u frames\n", o.frames ? micros / o.frames : 0.0, o.frames);
+    }
+    releaseWorkBlock();
+    return 0;
+}
