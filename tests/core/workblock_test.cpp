@@ -7,6 +7,14 @@
 
 namespace {
 
+// 0xFFFFFFFF as the system reports it: the whole word on Windows, its low
+// byte elsewhere.
+#ifdef _WIN32
+constexpr int EXIT_MINUS_ONE = -1;
+#else
+constexpr int EXIT_MINUS_ONE = 255;
+#endif
+
 class WorkBlockTest : public CoreTest {};
 
 TEST_F(WorkBlockTest, LayoutOfTheDefaultBlock) {
@@ -114,7 +122,7 @@ TEST_F(WorkBlockTest, AFailedAllocationEndsTheProcessWithMinusOne) {
             fakesys::failNextAllocation = true;
             rebuildWorkBlock();
         },
-        ::testing::ExitedWithCode(255), "^$");
+        ::testing::ExitedWithCode(EXIT_MINUS_ONE), "^$");
 }
 
 TEST_F(WorkBlockTest, ReleaseFreesTheOneBlock) {
