@@ -1,0 +1,9 @@
+// The Win32 API as the shell and the dialog use it: the real <windows.h> on
+// Windows, our own declarations elsewhere (implemented over X11 in x11/).
+#pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "win32_subset.h"
+#endif

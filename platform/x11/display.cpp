@@ -1,0 +1,87 @@
+// The connection to the X server: opening it, its atoms and extensions, the
+// handler for a lost connection, and the scoped trap for expected X errors.
+#include <X11/extensions/shape.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "internal.h"
+
+namespace w32x {
+
+Display *display = nullptr;
+int screen = 0;
+::Window root = 0;
+Visual *visual = nullptr;
+int depth = 0;
+Colormap colormap = 0;
+bool haveShape = false;
+int shmCompletionType = -1;
+Atoms atoms = {};
+
+namespace {
+
+int onIoError(Display *) {
+    std::fprintf(stderr, "%s: lost the connection to the X display\n", program_invocation_short_name);
+    std::exit(1);
+}
+
+int trappedError = 0;
+XErrorHandler previousHandler = nullptr;
+
+int trapError(Display *, XErrorEvent *event) {
+    if (!trappedError) trappedError = event->error_code;
+    return 0;
+}
+
+} // namespace
+
+bool openDisplay(const char *name) {
+    XSetIOErrorHandler(onIoError);
+    display = XOpenDisplay(name);
+    if (!display) return false;
+    screen = DefaultScreen(display);
+    root = RootWindow(display, screen);
+    visual = DefaultVisual(display, screen);
+    depth = DefaultDepth(display, screen);
+    colormap = DefaultColormap(display, screen);
+
+    const char *names[] = {"WM_PROTOCOLS",      "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_NAME",
+                           "_NET_WM_ICON_NAME", "_NET_WM_ICON",     "_NET_WM_PID",     "UTF8_STRING"};
+    Atom values[8];
+    XInternAtoms(display, const_cast<char **>(names), 8, False, values);
+    atoms = {values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]};
+
+    int eventBase = 0, errorBase = 0;
+    haveShape = XShapeQueryExtension(display, &eventBase, &errorBase);
+    shmCompletionType = XShmQueryExtension(display) ? XShmGetEventBase(display) + ShmCompletion : -1;
+
+    const RECT primary = primaryMonitor();
+    screenOrigin = {primary.left, primary.top};
+    return true;
+}
+
+void closeDisplay() {
+    if (!display) return;
+    std::vector<HWND> topLevels;
+    for (WindowRecord *w : allWindows())
+        if (isTopLevel(w)) topLevels.push_back(w->handle());
+    for (HWND h : topLevels) DestroyWindow(h);
+    XCloseDisplay(display);
+    display = nullptr;
+}
+
+void beginErrorTrap() {
+    XSync(display, False);
+    trappedError = 0;
+    previousHandler = XSetErrorHandler(trapError);
+}
+
+int endErrorTrap() {
+    XSync(display, False);
+    XSetErrorHandler(previousHandler);
+    return trappedError;
+}
+
+} // namespace w32x

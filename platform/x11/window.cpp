@@ -1,0 +1,371 @@
+// Window classes and windows: the registry of window records, creation and
+// destruction, showing, placing the X window for the window's region, and
+// the properties that tell a window manager what the window is.
+#include <X11/Xatom.h>
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+#include "internal.h"
+
+namespace w32x {
+namespace {
+
+std::vector<WindowClass *> &classes() {
+    static auto *list = new std::vector<WindowClass *>;
+    return *list;
+}
+
+// The Motif hints record: flags, functions, decorations, input mode, status.
+constexpr unsigned long MWM_HINTS_DECORATIONS = 1ul << 1;
+
+void setTopLevelProperties(WindowRecord *w) {
+    const ::Window x = w->xWindow;
+    setTitle(w);
+
+    XClassHint classHint;
+    classHint.res_name = const_cast<char *>(w->windowClass->name.c_str());
+    classHint.res_class = const_cast<char *>(w->windowClass->name.c_str());
+    XSetClassHint(display, x, &classHint);
+
+    XWMHints wmHints{};
+    wmHints.flags = InputHint | StateHint;
+    wmHints.input = True;
+    wmHints.initial_state = NormalState;
+    XSetWMHints(display, x, &wmHints);
+
+    Atom protocols[] = {atoms.wmDeleteWindow};
+    XSetWMProtocols(display, x, protocols, 1);
+
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(display, x, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&pid), 1);
+
+    // A popup has no frame: ask the window manager for no decorations.
+    if ((w->style & WS_CAPTION) != WS_CAPTION) {
+        const unsigned long motif[5] = {MWM_HINTS_DECORATIONS, 0, 0, 0, 0};
+        XChangeProperty(display, x, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(motif), 5);
+    }
+    if (WindowRecord *owner = findWindow(w->owner)) XSetTransientForHint(display, x, owner->xWindow);
+
+    if (const IconRecord *icon = findIcon(w->windowClass->icon); icon && !icon->netWmIcon.empty())
+        XChangeProperty(display, x, atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(icon->netWmIcon.data()),
+                        static_cast<int>(icon->netWmIcon.size()));
+}
+
+void destroyRecord(WindowRecord *w) {
+    forgetWindow(w);
+    std::erase(allWindows(), w);
+    destroySurface(w->surface);
+    if (display && w->xWindow) XDestroyWindow(display, w->xWindow);
+    delete w->region;
+    delete w;
+}
+
+} // namespace
+
+std::vector<WindowRecord *> &allWindows() {
+    static auto *list = new std::vector<WindowRecord *>;
+    return *list;
+}
+
+WindowRecord *findWindow(HWND window) {
+    if (!window) return nullptr;
+    auto *record = reinterpret_cast<WindowRecord *>(window);
+    for (WindowRecord *w : allWindows())
+        if (w == record) return w;
+    return nullptr;
+}
+
+WindowRecord *findWindowByX(::Window window) {
+    for (WindowRecord *w : allWindows())
+        if (w->xWindow == window) return w;
+    return nullptr;
+}
+
+const WindowClass *findClass(const char *name) {
+    if (!name) return nullptr;
+    for (const WindowClass *c : classes())
+        if (strcasecmp(c->name.c_str(), name) == 0) return c;
+    return nullptr;
+}
+
+WindowRecord *topLevelOf(WindowRecord *w) {
+    while (w && w->parent) w = findWindow(w->parent);
+    return w;
+}
+
+POINT windowOrigin(const WindowRecord *w) {
+    POINT p = {w->rect.left, w->rect.top};
+    for (const WindowRecord *parent = findWindow(w->parent); parent; parent = findWindow(parent->parent)) {
+        p.x += parent->rect.left;
+        p.y += parent->rect.top;
+    }
+    return p;
+}
+
+void placeXWindow(WindowRecord *w) {
+    const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+    if (!isTopLevel(w)) {
+        const WindowRecord *parent = findWindow(w->parent);
+        w->xBounds = {0, 0, width, height};
+        XMoveResizeWindow(display, w->xWindow, w->rect.left - parent->xBounds.left, w->rect.top - parent->xBounds.top,
+                          std::max(1, width), std::max(1, height));
+        return;
+    }
+    const ShapePlan plan = planShape(w->region, width, height);
+    w->xBounds = plan.bounds;
+    const int x = screenOrigin.x + w->rect.left + plan.bounds.left;
+    const int y = screenOrigin.y + w->rect.top + plan.bounds.top;
+    const int boxWidth = std::max<int>(1, plan.bounds.right - plan.bounds.left);
+    const int boxHeight = std::max<int>(1, plan.bounds.bottom - plan.bounds.top);
+
+    // The program's own position: window managers should not place it elsewhere.
+    XSizeHints sizeHints{};
+    sizeHints.flags = USPosition | PPosition | USSize | PSize;
+    sizeHints.x = x;
+    sizeHints.y = y;
+    sizeHints.width = boxWidth;
+    sizeHints.height = boxHeight;
+    XSetWMNormalHints(display, w->xWindow, &sizeHints);
+    w->lastConfigureSerial = NextRequest(display);
+    XMoveResizeWindow(display, w->xWindow, x, y, boxWidth, boxHeight);
+
+    if (haveShape) {
+        if (plan.shaped) {
+            std::vector<XRectangle> rects;
+            for (const RECT &r : plan.rects)
+                rects.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
+                                 static_cast<unsigned short>(r.right - r.left),
+                                 static_cast<unsigned short>(r.bottom - r.top)});
+            const int count = static_cast<int>(rects.size());
+            XShapeCombineRectangles(display, w->xWindow, ShapeBounding, 0, 0, rects.data(), count, ShapeSet, Unsorted);
+            XShapeCombineRectangles(display, w->xWindow, ShapeInput, 0, 0, rects.data(), count, ShapeSet, Unsorted);
+        } else {
+            XShapeCombineMask(display, w->xWindow, ShapeBounding, 0, 0, None, ShapeSet);
+            XShapeCombineMask(display, w->xWindow, ShapeInput, 0, 0, None, ShapeSet);
+        }
+    }
+    // Children keep their place in the window, whose X window may have moved.
+    for (WindowRecord *child : allWindows())
+        if (child->parent == w->handle()) placeXWindow(child);
+}
+
+void setTitle(WindowRecord *w) {
+    const char *title = w->text.c_str();
+    XStoreName(display, w->xWindow, title);
+    XSetIconName(display, w->xWindow, title);
+    const auto *utf8 = reinterpret_cast<const unsigned char *>(title);
+    const int length = static_cast<int>(w->text.size());
+    XChangeProperty(display, w->xWindow, atoms.netWmName, atoms.utf8String, 8, PropModeReplace, utf8, length);
+    XChangeProperty(display, w->xWindow, atoms.netWmIconName, atoms.utf8String, 8, PropModeReplace, utf8, length);
+}
+
+void moveWindowTo(WindowRecord *w, int x, int y) {
+    const int dx = x - w->rect.left, dy = y - w->rect.top;
+    if (dx == 0 && dy == 0) return;
+    w->rect = {x, y, w->rect.right + dx, w->rect.bottom + dy};
+    w->lastConfigureSerial = NextRequest(display);
+    XMoveWindow(display, w->xWindow, screenOrigin.x + x + w->xBounds.left, screenOrigin.y + y + w->xBounds.top);
+    sendMessage(w, WM_MOVE, 0, MAKELPARAM(x, y));
+}
+
+} // namespace w32x
+
+using namespace w32x;
+
+ATOM WINAPI RegisterClassA(const WNDCLASSA *lpWndClass) {
+    if (!lpWndClass || !lpWndClass->lpszClassName || !lpWndClass->lpfnWndProc) return 0;
+    if (findClass(lpWndClass->lpszClassName)) return 0; // already registered
+    auto *c = new WindowClass{lpWndClass->lpszClassName, lpWndClass->style,     lpWndClass->lpfnWndProc,
+                              lpWndClass->hInstance,     lpWndClass->hIcon,     lpWndClass->hCursor,
+                              lpWndClass->hbrBackground};
+    classes().push_back(c);
+    return static_cast<ATOM>(0xC000 + classes().size());
+}
+
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
+                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                            LPVOID lpParam) {
+    if (!display) return nullptr;
+    const WindowClass *windowClass = findClass(lpClassName);
+    if (!windowClass) return nullptr;
+    const bool child = (dwStyle & WS_CHILD) != 0;
+    WindowRecord *parent = findWindow(hWndParent);
+    if (child && !parent) return nullptr;
+
+    auto *w = new WindowRecord;
+    w->windowClass = windowClass;
+    w->proc = windowClass->proc;
+    w->style = dwStyle;
+    w->exStyle = dwExStyle;
+    w->text = lpWindowName ? lpWindowName : "";
+    w->rect = {X, Y, X + std::max(0, nWidth), Y + std::max(0, nHeight)};
+    if (child) {
+        w->parent = hWndParent;
+        w->controlId = static_cast<int>(reinterpret_cast<intptr_t>(hMenu));
+    } else if (parent) {
+        w->owner = topLevelOf(parent)->handle();
+    }
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None; // no clearing before each frame
+    attributes.border_pixel = 0;
+    attributes.colormap = colormap;
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask |
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+    w->xParent = child ? parent->xWindow : root;
+    w->xWindow = XCreateWindow(display, w->xParent, 0, 0, 1, 1, 0, depth, InputOutput, visual,
+                               CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &attributes);
+    allWindows().push_back(w);
+    if (!child) setTopLevelProperties(w);
+    placeXWindow(w);
+
+    CREATESTRUCTA create = {lpParam,
+                            hInstance,
+                            hMenu,
+                            hWndParent,
+                            nHeight,
+                            nWidth,
+                            Y,
+                            X,
+                            static_cast<LONG>(dwStyle),
+                            lpWindowName,
+                            lpClassName,
+                            dwExStyle};
+    const HWND handle = w->handle();
+    const LPARAM createParam = reinterpret_cast<LPARAM>(&create);
+    if (!sendMessage(w, WM_NCCREATE, 0, createParam) || sendMessage(w, WM_CREATE, 0, createParam) == -1) {
+        DestroyWindow(handle);
+        return nullptr;
+    }
+    if (findWindow(handle) && (dwStyle & WS_VISIBLE)) {
+        w->style &= ~WS_VISIBLE;
+        ShowWindow(handle, SW_SHOW);
+    }
+    return findWindow(handle) ? handle : nullptr;
+}
+
+BOOL WINAPI DestroyWindow(HWND hWnd) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w || w->destroying) return FALSE;
+    w->destroying = true;
+    // Owned windows go first; the window hears WM_DESTROY before its children.
+    std::vector<HWND> owned, children;
+    for (WindowRecord *other : allWindows()) {
+        if (other->owner == hWnd) owned.push_back(other->handle());
+        if (other->parent == hWnd) children.push_back(other->handle());
+    }
+    for (HWND h : owned) DestroyWindow(h);
+    if (w->visible && display) XUnmapWindow(display, w->xWindow);
+    sendMessage(w, WM_DESTROY, 0, 0);
+    for (HWND h : children) DestroyWindow(h);
+    sendMessage(w, WM_NCDESTROY, 0, 0);
+    destroyRecord(w);
+    return TRUE;
+}
+
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w) return FALSE;
+    const bool wasVisible = w->visible;
+    if (nCmdShow == SW_HIDE) {
+        if (wasVisible) {
+            sendMessage(w, WM_SHOWWINDOW, FALSE, 0);
+            w->visible = false;
+            w->style &= ~WS_VISIBLE;
+            XUnmapWindow(display, w->xWindow);
+        }
+    } else if (!wasVisible) {
+        sendMessage(w, WM_SHOWWINDOW, TRUE, 0);
+        w->visible = true;
+        w->style |= WS_VISIBLE;
+        XMapRaised(display, w->xWindow);
+        w->paintPending = true;
+    }
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL WINAPI UpdateWindow(HWND hWnd) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w) return FALSE;
+    if (w->paintPending) sendMessage(w, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND hWnd) { return findWindow(hWnd) ? TRUE : FALSE; }
+
+BOOL WINAPI IsWindowVisible(HWND hWnd) {
+    for (WindowRecord *w = findWindow(hWnd); w; w = findWindow(w->parent))
+        if (!w->visible) return FALSE;
+    return findWindow(hWnd) ? TRUE : FALSE;
+}
+
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w) return FALSE;
+    w->rect = {X, Y, X + std::max(0, nWidth), Y + std::max(0, nHeight)};
+    placeXWindow(w);
+    sendMessage(w, WM_MOVE, 0, MAKELPARAM(X, Y));
+    sendMessage(w, WM_SIZE, 0, MAKELPARAM(nWidth, nHeight));
+    if (bRepaint) w->paintPending = true;
+    return TRUE;
+}
+
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w || !lpRect) return FALSE;
+    const POINT origin = windowOrigin(w);
+    *lpRect = {origin.x, origin.y, origin.x + (w->rect.right - w->rect.left),
+               origin.y + (w->rect.bottom - w->rect.top)};
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w || !lpRect) return FALSE;
+    *lpRect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    return TRUE;
+}
+
+HWND WINAPI GetParent(HWND hWnd) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w) return nullptr;
+    return w->parent ? w->parent : w->owner;
+}
+
+BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w) return FALSE;
+    return static_cast<BOOL>(sendMessage(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : "")));
+}
+
+int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w || !lpString || nMaxCount <= 0) return 0;
+    return static_cast<int>(sendMessage(w, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
+}
+
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
+    for (WindowRecord *w : allWindows())
+        if (w->parent == hDlg && hDlg && w->controlId == nIDDlgItem) return w->handle();
+    return nullptr;
+}
+
+int WINAPI GetDlgCtrlID(HWND hWnd) {
+    WindowRecord *w = findWindow(hWnd);
+    return w && w->parent ? w->controlId : 0;
+}
+
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT *, BOOL) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w) return FALSE;
+    w->paintPending = true;
+    return TRUE;
+}

@@ -1,0 +1,28 @@
+// The Windows shell: the main window, its layout and region, the main loop
+// and the presentation of each frame.
+#pragma once
+
+#include "platform/win32.h"
+
+// Class name and title of the main window.
+inline constexpr char MAIN_WINDOW_NAME[] = "Virudarazed's Particles";
+
+// Registers the main window class with the module's icon.
+void registerMainClass();
+
+// Creates the invisible popup that covers the screen.
+void createMainWindow();
+
+// Re-reads the screen size and centres the displayed image on it.
+void computeLayout();
+
+// Clips the main window to the image rectangle.
+void applyWindowRegion();
+
+LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Messages when there are any, otherwise one frame; never returns.
+[[noreturn]] void runMainLoop();
+
+// Draws the current image into the main window.
+void presentFrame();

@@ -1,0 +1,241 @@
+// What the layer and the layout decide without a server: where the picture
+// goes, which part of a window its region leaves visible, which monitor is
+// the screen, and how an 8-bit DIB becomes 32-bit pixels.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "appstate.h"
+#include "platform/x11/internal.h"
+
+namespace {
+
+struct LayoutCase {
+    const char *name;
+    uint32_t imageWidth, imageHeight, zoomShift;
+    int32_t screenWidth, screenHeight;
+    int32_t left, top, right, bottom;
+};
+void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.name; }
+
+class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutTest, CentresTheDisplayedImage) {
+    const LayoutCase &c = GetParam();
+    appState.settings = DEFAULT_SETTINGS;
+    appState.settings.imageWidth = c.imageWidth;
+    appState.settings.imageHeight = c.imageHeight;
+    appState.settings.zoomShift = c.zoomShift;
+    ScreenLayout l{};
+    placeImage(l, c.screenWidth, c.screenHeight);
+    EXPECT_EQ(l.screenWidth, c.screenWidth);
+    EXPECT_EQ(l.screenHeight, c.screenHeight);
+    EXPECT_EQ(l.imageLeft, c.left);
+    EXPECT_EQ(l.imageTop, c.top);
+    EXPECT_EQ(l.imageRight, c.right);
+    EXPECT_EQ(l.imageBottom, c.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LayoutTest,
+    ::testing::Values(LayoutCase{"default", 400, 300, 0, 1024, 768, 312, 234, 712, 534},
+                      LayoutCase{"size640x480at4x", 160, 120, 2, 1024, 768, 192, 144, 832, 624},
+                      LayoutCase{"desktop1366at4x", 341, 192, 2, 1366, 768, 1, 0, 1365, 768},
+                      LayoutCase{"oddDifferenceRoundsDown", 400, 300, 0, 1023, 767, 311, 233, 711, 533},
+                      // Larger than the screen: negative offsets, the middle on screen.
+                      LayoutCase{"size800x600on640x480", 800, 600, 0, 640, 480, -80, -60, 720, 540},
+                      LayoutCase{"oddOverflowRoundsDown", 800, 600, 0, 639, 479, -81, -61, 719, 539}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Regions ----
+
+struct ShapeCase {
+    const char *name;
+    std::vector<RECT> region;
+    int width, height;
+    RECT bounds;
+    std::vector<RECT> rects;
+};
+void PrintTo(const ShapeCase &c, std::ostream *os) { *os << c.name; }
+
+class ShapeTest : public ::testing::TestWithParam<ShapeCase> {};
+
+bool sameRect(const RECT &a, const RECT &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string show(const RECT &r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+TEST_P(ShapeTest, XWindowCoversTheVisiblePartOnly) {
+    const ShapeCase &c = GetParam();
+    w32x::RegionRecord region{c.region};
+    const w32x::ShapePlan plan = w32x::planShape(&region, c.width, c.height);
+    EXPECT_TRUE(plan.shaped);
+    EXPECT_TRUE(sameRect(plan.bounds, c.bounds)) << show(plan.bounds);
+    ASSERT_EQ(plan.rects.size(), c.rects.size());
+    for (size_t i = 0; i < c.rects.size(); ++i) EXPECT_TRUE(sameRect(plan.rects[i], c.rects[i])) << show(plan.rects[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, ShapeTest,
+    ::testing::Values(
+        ShapeCase{"centred", {{312, 234, 712, 534}}, 1024, 768, {312, 234, 712, 534}, {{0, 0, 400, 300}}},
+        ShapeCase{"largerThanTheWindow", {{-80, -60, 720, 540}}, 640, 480, {0, 0, 640, 480}, {{0, 0, 640, 480}}},
+        ShapeCase{"cutAtTheRightEdge", {{900, 100, 1100, 200}}, 1024, 768, {900, 100, 1024, 200}, {{0, 0, 124, 100}}},
+        ShapeCase{"outsideTheWindow", {{1100, 100, 1200, 200}}, 1024, 768, {0, 0, 1, 1}, {}},
+        ShapeCase{"empty", {}, 1024, 768, {0, 0, 1, 1}, {}},
+        ShapeCase{"twoRectangles",
+                  {{10, 10, 20, 20}, {30, 5, 40, 15}},
+                  100,
+                  100,
+                  {10, 5, 40, 20},
+                  {{0, 5, 10, 15}, {20, 0, 30, 10}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Region, NoneShowsTheWholeWindowUnshaped) {
+    const w32x::ShapePlan plan = w32x::planShape(nullptr, 1024, 768);
+    EXPECT_FALSE(plan.shaped);
+    EXPECT_TRUE(sameRect(plan.bounds, {0, 0, 1024, 768}));
+}
+
+TEST(Region, CreateRectRgnTakesCornersInEitherOrderAndDeleteObjectFreesIt) {
+    const HRGN region = CreateRectRgn(712, 534, 312, 234);
+    const w32x::RegionRecord *record = w32x::findRegion(region);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->rects.size(), 1u);
+    EXPECT_TRUE(sameRect(record->rects[0], {312, 234, 712, 534}));
+    EXPECT_TRUE(w32x::findRegion(CreateRectRgn(5, 5, 5, 9))->rects.empty());
+    EXPECT_TRUE(DeleteObject(region));
+    EXPECT_EQ(w32x::findRegion(region), nullptr);
+    EXPECT_FALSE(DeleteObject(region));
+}
+
+// ---- Monitors ----
+
+TEST(Monitors, PrimaryElseFirstElseTheScreen) {
+    XRRMonitorInfo monitors[2] = {};
+    monitors[0] = {0, False, False, 0, 0, 0, 800, 600, 0, 0, nullptr};
+    monitors[1] = {0, False, False, 0, 800, 100, 640, 480, 0, 0, nullptr};
+    const auto check = [](RECT r, RECT expected) { EXPECT_TRUE(sameRect(r, expected)) << show(r); };
+    check(w32x::choosePrimaryMonitor(monitors, 0, 1600, 900), {0, 0, 1600, 900});
+    check(w32x::choosePrimaryMonitor(monitors, 2, 1600, 900), {0, 0, 800, 600});
+    monitors[1].primary = True;
+    check(w32x::choosePrimaryMonitor(monitors, 2, 1600, 900), {800, 100, 1440, 580});
+}
+
+// ---- The DIB conversion ----
+
+constexpr uint32_t UNTOUCHED = 0xDEADBEEF;
+constexpr uint8_t PADDING = 0xEE; // fills the pad bytes; its colour must never show
+
+// An 8-bit DIB whose pixel (column c, memory row r) holds index 16 * r + c,
+// padded as DIBs are, and a palette that maps index i to 0x1000000 + i.
+struct Dib {
+    int width, height; // height > 0 bottom-up
+    std::vector<uint8_t> bits;
+    uint32_t colours[256];
+
+    Dib(int w, int h) : width(w), height(h) {
+        const int stride = w32x::dibStride(w, 8);
+        bits.assign(static_cast<size_t>(stride) * std::abs(h), PADDING);
+        for (int r = 0; r < std::abs(h); ++r)
+            for (int c = 0; c < w; ++c) bits[static_cast<size_t>(r) * stride + c] = static_cast<uint8_t>(16 * r + c);
+        for (int i = 0; i < 256; ++i) colours[i] = 0x1000000u + i;
+    }
+};
+
+struct Target {
+    int width, height;
+    std::vector<uint32_t> pixels;
+    Target(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, UNTOUCHED) {}
+    w32x::Pixels32 view() { return {pixels.data(), width, height, width}; }
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+TEST(StretchDib, PaddedBottomUpRowsDoubledByHand) {
+    // 3 x 2, rows padded to 4 bytes; memory row 0 is the bottom row on screen.
+    Dib dib(3, 2);
+    Target t(6, 4);
+    RECT touched{};
+    EXPECT_EQ(w32x::stretchDib8(dib.bits.data(), 3, 2, dib.colours, 0, 0, 3, 2, 0, 0, 6, 4, t.view(), &touched), 2);
+    // Indices 16 * row + column, as the screen shows them.
+    const uint32_t expected[4][6] = {
+        {0x10, 0x10, 0x11, 0x11, 0x12, 0x12},
+        {0x10, 0x10, 0x11, 0x11, 0x12, 0x12},
+        {0x00, 0x00, 0x01, 0x01, 0x02, 0x02},
+        {0x00, 0x00, 0x01, 0x01, 0x02, 0x02},
+    };
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(t.at(x, y), 0x1000000u + expected[y][x]) << x << "," << y;
+    EXPECT_TRUE(sameRect(touched, {0, 0, 6, 4}));
+}
+
+struct StretchCase {
+    const char *name;
+    int dibWidth, dibHeight;
+    int xSrc, ySrc, srcWidth, srcHeight;
+    int xDest, yDest, destWidth, destHeight;
+    int targetWidth, targetHeight;
+};
+void PrintTo(const StretchCase &c, std::ostream *os) { *os << c.name; }
+
+class StretchTest : public ::testing::TestWithParam<StretchCase> {};
+
+// Every target pixel is either untouched (outside the destination or the
+// DIB) or the colour of the nearest source pixel, counted from the source
+// rectangle's top-left corner on screen.
+TEST_P(StretchTest, EachPixelTakesItsSourcePixel) {
+    const StretchCase &c = GetParam();
+    Dib dib(c.dibWidth, c.dibHeight);
+    Target t(c.targetWidth, c.targetHeight);
+    RECT touched{};
+    w32x::stretchDib8(dib.bits.data(), c.dibWidth, c.dibHeight, dib.colours, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight,
+                      c.xDest, c.yDest, c.destWidth, c.destHeight, t.view(), &touched);
+    const int rows = std::abs(c.dibHeight);
+    for (int y = 0; y < t.height; ++y) {
+        for (int x = 0; x < t.width; ++x) {
+            uint32_t expected = UNTOUCHED;
+            const int dx = x - c.xDest, dy = y - c.yDest;
+            if (dx >= 0 && dy >= 0 && dx < c.destWidth && dy < c.destHeight) {
+                const int column = c.xSrc + dx * c.srcWidth / c.destWidth;
+                const int down = dy * c.srcHeight / c.destHeight; // rows below the source's top
+                const int row = c.dibHeight > 0 ? c.ySrc + c.srcHeight - 1 - down : c.ySrc + down;
+                if (column >= 0 && column < c.dibWidth && row >= 0 && row < rows)
+                    expected = 0x1000000u + static_cast<uint32_t>(16 * row + column);
+            }
+            ASSERT_EQ(t.at(x, y), expected) << "at " << x << "," << y;
+        }
+    }
+    for (uint32_t p : t.pixels) ASSERT_NE(p, 0x1000000u + PADDING) << "a pad byte was drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StretchTest,
+    ::testing::Values(StretchCase{"width1", 1, 3, 0, 0, 1, 3, 0, 0, 1, 3, 4, 4},
+                      StretchCase{"width5at1x", 5, 4, 0, 0, 5, 4, 1, 1, 5, 4, 8, 8},
+                      StretchCase{"width6at2x", 6, 3, 0, 0, 6, 3, 0, 0, 12, 6, 12, 6},
+                      StretchCase{"width7at4x", 7, 2, 0, 0, 7, 2, 2, 0, 28, 8, 32, 8},
+                      StretchCase{"width8at4x", 8, 2, 0, 0, 8, 2, 0, 0, 32, 8, 32, 8},
+                      StretchCase{"oneRowOfWidth5", 5, 1, 0, 0, 5, 1, 0, 3, 20, 4, 20, 8},
+                      StretchCase{"topDown", 5, -4, 0, 0, 5, 4, 0, 0, 10, 8, 10, 8},
+                      StretchCase{"sourcePart", 7, 6, 2, 1, 3, 4, 0, 0, 6, 8, 8, 8},
+                      StretchCase{"nonIntegerScale", 3, 3, 0, 0, 3, 3, 0, 0, 7, 5, 7, 5},
+                      StretchCase{"cutLeftAndTop", 5, 4, 0, 0, 5, 4, -3, -5, 10, 8, 8, 8},
+                      StretchCase{"cutRightAndBottom", 5, 4, 0, 0, 5, 4, 4, 5, 10, 8, 8, 8},
+                      StretchCase{"sourceBeyondTheDib", 4, 4, 2, 2, 4, 4, 0, 0, 4, 4, 4, 4},
+                      StretchCase{"entirelyOutside", 4, 4, 0, 0, 4, 4, 20, 20, 4, 4, 8, 8}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StretchDib, RefusesWhatItCannotDraw) {
+    Dib dib(4, 4);
+    Target t(4, 4);
+    EXPECT_EQ(w32x::stretchDib8(nullptr, 4, 4, dib.colours, 0, 0, 4, 4, 0, 0, 4, 4, t.view(), nullptr), 0);
+    EXPECT_EQ(w32x::stretchDib8(dib.bits.data(), 4, 4, dib.colours, 0, 0, 0, 4, 0, 0, 4, 4, t.view(), nullptr), 0);
+    EXPECT_EQ(w32x::stretchDib8(dib.bits.data(), 4, 4, dib.colours, 0, 0, 4, 4, 0, 0, 4, -4, t.view(), nullptr), 0);
+    for (uint32_t p : t.pixels) EXPECT_EQ(p, UNTOUCHED);
+}
+
+} // namespace

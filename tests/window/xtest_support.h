@@ -1,0 +1,80 @@
+// Test support: a private Xvfb per test, child processes with a deadline,
+// screen grabs through XGetImage, and input through XTEST.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+namespace xtest {
+
+// Polls `done` every few milliseconds until it holds or `timeoutMs` passes.
+bool waitFor(const std::function<bool()> &done, int timeoutMs);
+
+struct Child {
+    pid_t pid = -1;
+    int errFd = -1;       // the child's stderr, read as it comes
+    std::string errText;  // what it wrote so far
+    int status = 0;       // wait status once exited
+    bool exited = false;
+};
+
+// Starts argv[0] with these extra environment entries ("NAME=value" sets,
+// "NAME" alone removes).
+Child spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env = {});
+// Waits for the child's end; false if it is still running after timeoutMs.
+bool waitExit(Child &child, int timeoutMs);
+// Ends the child (SIGKILL) if it still runs and reaps it.
+void stop(Child &child);
+
+struct Server {
+    Child process;
+    std::string name;          // ":N"
+    Display *display = nullptr; // the test's own connection
+    int width = 0, height = 0;
+    std::string wmHome; // the window manager's HOME, removed with the server
+};
+
+// An Xvfb on a free display, 24-bit, with the root painted `desktop`.
+// False (and a message in `error`) when it does not come up.
+bool startServer(Server &server, int width, int height, const std::vector<std::string> &extraArgs,
+                 uint32_t desktop, std::string &error);
+void stopServer(Server &server);
+
+// Starts openbox on the server and waits until it manages windows.
+bool startOpenbox(Server &server, Child &wm, std::string &error);
+
+// The root window's pixels, 0xRRGGBB.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+Shot grab(Display *display);
+
+struct Box {
+    int left, top, right, bottom; // right and bottom exclusive
+    bool operator==(const Box &) const = default;
+};
+std::string describe(const Box &box);
+// Bounding box of the pixels that differ from `desktop`; all zero if none.
+Box changedBox(const Shot &shot, uint32_t desktop);
+
+// Input as a user's hardware would send it.
+void movePointer(Display *display, int x, int y);
+void button(Display *display, unsigned button, bool down);
+void key(Display *display, const char *keysymName, bool down);
+// Left-drags from (x, y) by (dx, dy) in several steps.
+void drag(Display *display, int x, int y, int dx, int dy);
+
+// The top-level window (or the client window under a window manager) whose
+// WM_NAME is `title`; 0 when there is none yet.
+::Window findWindowByName(Display *display, const char *title);
+
+} // namespace xtest
