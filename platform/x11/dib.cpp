@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "internal.h"
 
@@ -166,6 +167,94 @@ void onShmCompletion(const XEvent &event) {
                 w->surface.inFlight[i] = false;
 }
 
+namespace {
+
+// One destination row at zoom 1 << SHIFT: `out` receives the columns
+// [skip, skip + count) of the zoomed row whose source starts at `source`.
+template <int SHIFT>
+void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out) {
+    constexpr int ZOOM = 1 << SHIFT;
+    source += skip >> SHIFT;
+    // A partly cut first source pixel.
+    int lead = (ZOOM - (skip & (ZOOM - 1))) & (ZOOM - 1);
+    if (lead > count) lead = count;
+    if (lead) {
+        const uint32_t c = colours[*source++];
+        for (int i = 0; i < lead; ++i) *out++ = c;
+        count -= lead;
+    }
+    int whole = count >> SHIFT;
+    // Four source pixels a round: the loads of the palette run ahead of the
+    // stores.
+    for (; whole >= 4; whole -= 4, source += 4, out += 4 * ZOOM) {
+        const uint32_t c0 = colours[source[0]], c1 = colours[source[1]];
+        const uint32_t c2 = colours[source[2]], c3 = colours[source[3]];
+        for (int i = 0; i < ZOOM; ++i) {
+            out[i] = c0;
+            out[ZOOM + i] = c1;
+            out[2 * ZOOM + i] = c2;
+            out[3 * ZOOM + i] = c3;
+        }
+    }
+    for (; whole > 0; --whole, out += ZOOM) {
+        const uint32_t c = colours[*source++];
+        for (int i = 0; i < ZOOM; ++i) out[i] = c;
+    }
+    const int tail = count & (ZOOM - 1);
+    if (tail) {
+        const uint32_t c = colours[*source];
+        for (int i = 0; i < tail; ++i) out[i] = c;
+    }
+}
+
+// The zoom 1, 2 or 4 that the presentation asks for, with the source inside
+// the DIB: each source row is converted once and its repeats are copies.
+bool stretchZoomed(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
+                   int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, int left,
+                   int top, int right, int bottom, const Pixels32 &target) {
+    int shift = 0;
+    while (shift < 3 && destWidth != srcWidth << shift) ++shift;
+    if (shift == 3 || destHeight != srcHeight << shift) return false;
+    const int rows = dibHeight > 0 ? dibHeight : -dibHeight;
+    if (xSrc < 0 || ySrc < 0 || xSrc + srcWidth > dibWidth || ySrc + srcHeight > rows) return false;
+
+    const int stride = dibStride(dibWidth, 8);
+    const int skip = left - xDest, count = right - left;
+    const uint32_t *previous = nullptr;
+    int previousFromTop = -1;
+    for (int y = top; y < bottom; ++y) {
+        uint32_t *out = target.pixels + static_cast<size_t>(y) * target.stride + left;
+        const int fromTop = (y - yDest) >> shift;
+        if (fromTop == previousFromTop) {
+            std::memcpy(out, previous, static_cast<size_t>(count) * sizeof(uint32_t));
+            continue;
+        }
+        const int row = dibHeight > 0 ? ySrc + srcHeight - 1 - fromTop : ySrc + fromTop;
+        const uint8_t *source = bits + static_cast<size_t>(row) * stride + xSrc;
+        switch (shift) {
+        case 0: zoomRow<0>(source, colours, skip, count, out); break;
+        case 1: zoomRow<1>(source, colours, skip, count, out); break;
+        default: zoomRow<2>(source, colours, skip, count, out); break;
+        }
+        previous = out;
+        previousFromTop = fromTop;
+    }
+    return true;
+}
+
+// Grows `touched` by `drawn`.
+void addTouched(RECT *touched, const RECT &drawn) {
+    if (!touched || drawn.left >= drawn.right || drawn.top >= drawn.bottom) return;
+    if (touched->left >= touched->right || touched->top >= touched->bottom) {
+        *touched = drawn;
+    } else {
+        *touched = {std::min(touched->left, drawn.left), std::min(touched->top, drawn.top),
+                    std::max(touched->right, drawn.right), std::max(touched->bottom, drawn.bottom)};
+    }
+}
+
+} // namespace
+
 int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
                 int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, const Pixels32 &target,
                 RECT *touched) {
@@ -177,6 +266,11 @@ int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t
     const int left = std::max(xDest, 0), right = std::min(xDest + destWidth, target.width);
     const int top = std::max(yDest, 0), bottom = std::min(yDest + destHeight, target.height);
     if (left >= right || top >= bottom) return srcHeight;
+    if (stretchZoomed(bits, dibWidth, dibHeight, colours, xSrc, ySrc, srcWidth, srcHeight, xDest, yDest, destWidth,
+                      destHeight, left, top, right, bottom, target)) {
+        addTouched(touched, {left, top, right, bottom});
+        return srcHeight;
+    }
 
     // Source column of each destination column; -1 where it falls off the DIB.
     std::vector<int> columns(static_cast<size_t>(right - left));
@@ -198,14 +292,7 @@ int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t
         }
         drawn = {left, std::min<LONG>(drawn.top, y), right, std::max<LONG>(drawn.bottom, y + 1)};
     }
-    if (touched && drawn.left < drawn.right && drawn.top < drawn.bottom) {
-        if (touched->left >= touched->right || touched->top >= touched->bottom) {
-            *touched = drawn;
-        } else {
-            *touched = {std::min(touched->left, drawn.left), std::min(touched->top, drawn.top),
-                        std::max(touched->right, drawn.right), std::max(touched->bottom, drawn.bottom)};
-        }
-    }
+    addTouched(touched, drawn);
     return srcHeight;
 }
 

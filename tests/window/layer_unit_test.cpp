@@ -226,7 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
                       StretchCase{"cutLeftAndTop", 5, 4, 0, 0, 5, 4, -3, -5, 10, 8, 8, 8},
                       StretchCase{"cutRightAndBottom", 5, 4, 0, 0, 5, 4, 4, 5, 10, 8, 8, 8},
                       StretchCase{"sourceBeyondTheDib", 4, 4, 2, 2, 4, 4, 0, 0, 4, 4, 4, 4},
-                      StretchCase{"entirelyOutside", 4, 4, 0, 0, 4, 4, 20, 20, 4, 4, 8, 8}),
+                      StretchCase{"entirelyOutside", 4, 4, 0, 0, 4, 4, 20, 20, 4, 4, 8, 8},
+                      // Integer zooms over wider rows: whole rounds of four
+                      // source pixels, partly cut first and last pixels.
+                      StretchCase{"width37at1x", 37, 5, 0, 0, 37, 5, 3, 2, 37, 5, 44, 9},
+                      StretchCase{"width37at2xCut", 37, 5, 0, 0, 37, 5, -3, -1, 74, 10, 70, 8},
+                      StretchCase{"width23at4xCutBothSides", 23, 3, 0, 0, 23, 3, -5, -6, 92, 12, 81, 5},
+                      StretchCase{"sourcePartAt4x", 19, 6, 3, 2, 13, 3, 1, 0, 52, 12, 56, 12}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StretchDib, RefusesWhatItCannotDraw) {
