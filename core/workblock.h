@@ -42,8 +42,8 @@ static_assert(sizeof(WorkBlock) == IMAGE_OFFSET);
 // Bytes between the image's end and the particles. The fade reads up to
 // 4 * W - 1 bytes past the image and the plots reach 3 * W + 101; the margin
 // grows for images wide enough to need it, so nothing outside the block is
-// ever touched.
-uint32_t tailMarginBytes(uint32_t imageWidth);
+// ever touched, and by up to 3 bytes to keep the particles aligned.
+uint32_t tailMarginBytes(uint32_t imageWidth, uint32_t imageHeight);
 
 // Bytes of the block for these sizes.
 size_t workBlockBytes(uint32_t imageWidth, uint32_t imageHeight, uint32_t particleCount);

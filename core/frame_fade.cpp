@@ -1,0 +1,187 @@
+// The paths of fadeImage(): the serial pass, and rows side by side in SSE2
+// and AVX2 lanes (frame_fade_lanes.inc, included once for each).
+#include <cstddef>
+
+#include "appstate.h"
+#include "frame_paths.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PARTICLES_HAVE_AVX2 1
+#endif
+
+namespace {
+
+// The pass over [begin, end): each pixel from its new left neighbour and its
+// old right neighbour and pixel above, in increasing order.
+void fadeSerial(uint8_t *image, uint32_t w, uint32_t fade, size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
+        uint8_t *p = image + k;
+        uint32_t v = (p[-1] + p[1] + 2u * p[w]) >> 2;
+        if (v >= fade) v -= fade;
+        *p = static_cast<uint8_t>(v);
+    }
+}
+
+[[maybe_unused]] void fadeRowsSerial(uint8_t *image, uint32_t w, uint32_t first, uint32_t count, uint8_t fade) {
+    fadeSerial(image, w, fade, size_t{first} * w, size_t{first + count} * w);
+}
+
+// Whether the rows-in-lanes passes apply: they take the pass as whole rows
+// and need at least two chunks of 16 columns per row.
+[[maybe_unused]] bool lanesFit(const Settings &s) {
+    return s.imageWidth >= 32 && s.imageHeight >= 1 && uint64_t{s.imageWidth} * s.imageHeight == s.pixelCount;
+}
+
+// A fade above 255 never applies to a byte, as a fade of 0.
+[[maybe_unused]] uint8_t byteFade(uint32_t fade) { return fade > 255 ? 0 : static_cast<uint8_t>(fade); }
+
+} // namespace
+
+void fadeImageScalar() {
+    const Settings &s = appState.settings;
+    fadeSerial(appState.image, s.imageWidth, s.fadeAmount, 0, size_t{s.pixelCount} + 3 * size_t{s.imageWidth});
+}
+
+#if defined(__SSE2__)
+
+namespace {
+namespace sse2lanes {
+
+using Vec = __m128i;
+constexpr int HALVES = 1;
+
+inline Vec vload2(const uint8_t *lo, const uint8_t *) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(lo)); }
+inline void vstore2(uint8_t *lo, uint8_t *, Vec v) {
+    if (lo) _mm_storeu_si128(reinterpret_cast<__m128i *>(lo), v);
+}
+inline Vec vloadArray(const uint8_t *p) { return _mm_load_si128(reinterpret_cast<const __m128i *>(p)); }
+inline Vec vloadRun(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+inline void vstoreRun(uint8_t *p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+inline void vstoreArray(uint8_t *p, Vec v) { _mm_store_si128(reinterpret_cast<__m128i *>(p), v); }
+inline Vec vzero() { return _mm_setzero_si128(); }
+inline Vec vones() { return _mm_set1_epi8(-1); }
+inline Vec vbyte(uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+inline Vec vbyteMaskBelow(uint32_t n) {
+    return _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                          _mm_set1_epi8(static_cast<char>(n)));
+}
+inline Vec vor(Vec a, Vec b) { return _mm_or_si128(a, b); }
+inline Vec vand(Vec a, Vec b) { return _mm_and_si128(a, b); }
+inline Vec vandnot(Vec a, Vec b) { return _mm_andnot_si128(a, b); }
+inline Vec vnot(Vec a) { return _mm_xor_si128(a, vones()); }
+inline Vec vavg(Vec a, Vec b) { return _mm_avg_epu8(a, b); }
+inline Vec vmax(Vec a, Vec b) { return _mm_max_epu8(a, b); }
+inline Vec vmin(Vec a, Vec b) { return _mm_min_epu8(a, b); }
+inline Vec vadd8(Vec a, Vec b) { return _mm_add_epi8(a, b); }
+inline Vec vcmpeq8(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+inline Vec vsrl1(Vec a) { return _mm_srli_si128(a, 1); }
+inline Vec vunpacklo8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
+inline Vec vunpackhi8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
+inline Vec vunpacklo16(Vec a, Vec b) { return _mm_unpacklo_epi16(a, b); }
+inline Vec vunpackhi16(Vec a, Vec b) { return _mm_unpackhi_epi16(a, b); }
+inline Vec vunpacklo32(Vec a, Vec b) { return _mm_unpacklo_epi32(a, b); }
+inline Vec vunpackhi32(Vec a, Vec b) { return _mm_unpackhi_epi32(a, b); }
+inline Vec vunpacklo64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
+inline Vec vunpackhi64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
+inline bool vallzero(Vec a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, vzero())) == 0xFFFF; }
+inline bool vallones(Vec a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, vones())) == 0xFFFF; }
+
+#include "frame_fade_lanes.inc"
+
+} // namespace sse2lanes
+} // namespace
+
+#if defined(PARTICLES_HAVE_AVX2)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace {
+namespace avx2lanes {
+
+using Vec = __m256i;
+constexpr int HALVES = 2;
+
+inline Vec vload2(const uint8_t *lo, const uint8_t *hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(lo))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(hi)), 1);
+}
+inline void vstore2(uint8_t *lo, uint8_t *hi, Vec v) {
+    if (lo) _mm_storeu_si128(reinterpret_cast<__m128i *>(lo), _mm256_castsi256_si128(v));
+    if (hi) _mm_storeu_si128(reinterpret_cast<__m128i *>(hi), _mm256_extracti128_si256(v, 1));
+}
+inline Vec vloadArray(const uint8_t *p) { return _mm256_load_si256(reinterpret_cast<const __m256i *>(p)); }
+inline Vec vloadRun(const uint8_t *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
+inline void vstoreRun(uint8_t *p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v); }
+inline void vstoreArray(uint8_t *p, Vec v) { _mm256_store_si256(reinterpret_cast<__m256i *>(p), v); }
+inline Vec vzero() { return _mm256_setzero_si256(); }
+inline Vec vones() { return _mm256_set1_epi8(-1); }
+inline Vec vbyte(uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+inline Vec vbyteMaskBelow(uint32_t n) {
+    const __m128i half = _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                        _mm_set1_epi8(static_cast<char>(n)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(half), half, 1);
+}
+inline Vec vor(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+inline Vec vand(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+inline Vec vandnot(Vec a, Vec b) { return _mm256_andnot_si256(a, b); }
+inline Vec vnot(Vec a) { return _mm256_xor_si256(a, vones()); }
+inline Vec vavg(Vec a, Vec b) { return _mm256_avg_epu8(a, b); }
+inline Vec vmax(Vec a, Vec b) { return _mm256_max_epu8(a, b); }
+inline Vec vmin(Vec a, Vec b) { return _mm256_min_epu8(a, b); }
+inline Vec vadd8(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
+inline Vec vcmpeq8(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
+inline Vec vsrl1(Vec a) { return _mm256_srli_si256(a, 1); }
+inline Vec vunpacklo8(Vec a, Vec b) { return _mm256_unpacklo_epi8(a, b); }
+inline Vec vunpackhi8(Vec a, Vec b) { return _mm256_unpackhi_epi8(a, b); }
+inline Vec vunpacklo16(Vec a, Vec b) { return _mm256_unpacklo_epi16(a, b); }
+inline Vec vunpackhi16(Vec a, Vec b) { return _mm256_unpackhi_epi16(a, b); }
+inline Vec vunpacklo32(Vec a, Vec b) { return _mm256_unpacklo_epi32(a, b); }
+inline Vec vunpackhi32(Vec a, Vec b) { return _mm256_unpackhi_epi32(a, b); }
+inline Vec vunpacklo64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
+inline Vec vunpackhi64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
+inline bool vallzero(Vec a) { return _mm256_testz_si256(a, a) != 0; }
+inline bool vallones(Vec a) { return _mm256_testc_si256(a, vones()) != 0; }
+
+#include "frame_fade_lanes.inc"
+
+} // namespace avx2lanes
+} // namespace
+
+#pragma GCC pop_options
+#endif
+
+uint32_t fadeImageSse2() {
+    const Settings &s = appState.settings;
+    if (!lanesFit(s)) {
+        fadeImageScalar();
+        return 0;
+    }
+    return sse2lanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount));
+}
+
+uint32_t fadeImageAvx2() {
+#if defined(PARTICLES_HAVE_AVX2)
+    const Settings &s = appState.settings;
+    if (!lanesFit(s)) {
+        fadeImageScalar();
+        return 0;
+    }
+    return avx2lanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount));
+#else
+    return fadeImageSse2();
+#endif
+}
+
+#else // no SSE2
+
+uint32_t fadeImageSse2() {
+    fadeImageScalar();
+    return 0;
+}
+uint32_t fadeImageAvx2() { return fadeImageSse2(); }
+
+#endif

@@ -1,0 +1,25 @@
+// The paths behind stepParticles() and fadeImage(), each giving exactly the
+// same bytes. The public procedures pick the fastest the processor has; tests
+// and benchmarks call each path by name. The SSE2 and AVX2 paths must only be
+// called when cpuHasSse2() and cpuHasAvx2() say so.
+#pragma once
+
+#include <cstdint>
+
+// The most particles the SIMD scans keep in their stack copy of the
+// positions; larger swarms go through the scalar scan.
+inline constexpr uint32_t SCAN_SCRATCH_PARTICLES = 1024;
+
+// Plain C++ for any processor.
+void stepParticlesScalar();
+void fadeImageScalar();
+
+// Return false when they handed the whole step to the scalar path.
+bool stepParticlesSse2();
+bool stepParticlesAvx2();
+
+// Return how many rows of the pass ran one after another through the exact
+// serial path because their start could not be known ahead (0 on realistic
+// pictures). Images narrower than 32 pixels go through the scalar pass.
+uint32_t fadeImageSse2();
+uint32_t fadeImageAvx2();

@@ -1,0 +1,287 @@
+// The paths of stepParticles(). All of them update the particles in array
+// order, so that a particle's scan sees the ones before it at their new
+// positions, and give the same sums: 32-bit wrapping, as vector lanes add.
+#include "cpu.h"
+#include "frame_paths.h"
+#include "frame_step.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PARTICLES_HAVE_AVX2 1
+#endif
+
+void stepParticlesScalar() {
+    const Settings &s = appState.settings;
+    Particle *particles = appState.particles;
+    const uint32_t n = s.particleCount, distance = s.detectDistance;
+    const bool repulsion = inRepulsionPhase();
+    for (uint32_t i = 0; i < n; ++i) {
+        const Particle captured = particles[i];
+        uint32_t sumRow = 0, sumCol = 0, count = 0;
+        for (uint32_t j = 0; j < n; ++j) {
+            const Particle &o = particles[j];
+            if (inDetectWindow(o.row, o.col, captured.row, captured.col, distance)) {
+                sumRow += o.row >> 8;
+                sumCol += o.col >> 8;
+                count += 1;
+            }
+        }
+        finishParticle(particles[i], sumRow, sumCol, count, repulsion);
+        if (i + 1 == n) leaveScanScratch(captured, sumRow, sumCol, count);
+    }
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+// The positions as the vector scans read them: one array per field, with
+// the >> 8 that the sums take already done. It lags the particle array by
+// up to two particles (see stepParticlesLanes).
+struct ScanCopy {
+    alignas(32) uint32_t row[SCAN_SCRATCH_PARTICLES + 8];
+    alignas(32) uint32_t col[SCAN_SCRATCH_PARTICLES + 8];
+    alignas(32) uint32_t rowHigh[SCAN_SCRATCH_PARTICLES + 8];
+    alignas(32) uint32_t colHigh[SCAN_SCRATCH_PARTICLES + 8];
+};
+
+struct ScanSums {
+    uint32_t sumRow, sumCol, count;
+};
+
+void copyParticle(ScanCopy &copy, uint32_t i, const Particle &p) {
+    copy.row[i] = p.row;
+    copy.col[i] = p.col;
+    copy.rowHigh[i] = p.row >> 8;
+    copy.colHigh[i] = p.col >> 8;
+}
+
+// The sums of a scan that saw `before` where the particle now is `after`.
+void correctSums(ScanSums &sums, const Particle &before, const Particle &after, const Particle &captured,
+                 uint32_t distance) {
+    if (inDetectWindow(before.row, before.col, captured.row, captured.col, distance)) {
+        sums.sumRow -= before.row >> 8;
+        sums.sumCol -= before.col >> 8;
+        sums.count -= 1;
+    }
+    if (inDetectWindow(after.row, after.col, captured.row, captured.col, distance)) {
+        sums.sumRow += after.row >> 8;
+        sums.sumCol += after.col >> 8;
+        sums.count += 1;
+    }
+}
+
+// The box test as lanes do it: with bias = 0x80000000, |d| <= D is
+// (d + D) ^ bias <= 2D ^ bias as signed values, so one add per axis folds
+// the captured position, the distance and the bias together, and one signed
+// compare of the larger of the two axes decides. Distances from 2^31 up take
+// every particle.
+int32_t laneLimit(uint32_t distance) {
+    return distance >= 0x80000000u ? 0x7FFFFFFF : static_cast<int32_t>((2 * distance) ^ 0x80000000u);
+}
+
+int32_t laneOffset(uint32_t captured, uint32_t distance) {
+    return static_cast<int32_t>(distance - captured + 0x80000000u);
+}
+
+uint32_t sumLanes(__m128i v) {
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+}
+
+// One lane step of scanPairSse2: four particles against both captures.
+struct PairLanes128 {
+    __m128i sumRowA, sumColA, outA, sumRowB, sumColB, outB;
+};
+
+inline void scanLanes128(const ScanCopy &copy, uint32_t j, __m128i past, __m128i limit, __m128i rowA, __m128i colA,
+                         __m128i rowB, __m128i colB, PairLanes128 &l) {
+    const __m128i row = _mm_load_si128(reinterpret_cast<const __m128i *>(copy.row + j));
+    const __m128i col = _mm_load_si128(reinterpret_cast<const __m128i *>(copy.col + j));
+    const __m128i rowHigh = _mm_load_si128(reinterpret_cast<const __m128i *>(copy.rowHigh + j));
+    const __m128i colHigh = _mm_load_si128(reinterpret_cast<const __m128i *>(copy.colHigh + j));
+    const __m128i oa = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(_mm_add_epi32(row, rowA), limit),
+                                                 _mm_cmpgt_epi32(_mm_add_epi32(col, colA), limit)),
+                                    past);
+    const __m128i ob = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(_mm_add_epi32(row, rowB), limit),
+                                                 _mm_cmpgt_epi32(_mm_add_epi32(col, colB), limit)),
+                                    past);
+    l.sumRowA = _mm_add_epi32(l.sumRowA, _mm_andnot_si128(oa, rowHigh));
+    l.sumColA = _mm_add_epi32(l.sumColA, _mm_andnot_si128(oa, colHigh));
+    l.outA = _mm_sub_epi32(l.outA, oa);
+    l.sumRowB = _mm_add_epi32(l.sumRowB, _mm_andnot_si128(ob, rowHigh));
+    l.sumColB = _mm_add_epi32(l.sumColB, _mm_andnot_si128(ob, colHigh));
+    l.outB = _mm_sub_epi32(l.outB, ob);
+}
+
+// One pass over the copy for two captured particles at once, four lanes wide.
+// SSE2 has no signed 32-bit max, so each axis is compared on its own.
+void scanPairSse2(const ScanCopy &copy, uint32_t n, uint32_t distance, const Particle &p, const Particle &q,
+                  ScanSums &a, ScanSums &b) {
+    const __m128i limit = _mm_set1_epi32(laneLimit(distance));
+    const __m128i rowA = _mm_set1_epi32(laneOffset(p.row, distance)), colA = _mm_set1_epi32(laneOffset(p.col, distance));
+    const __m128i rowB = _mm_set1_epi32(laneOffset(q.row, distance)), colB = _mm_set1_epi32(laneOffset(q.col, distance));
+    const __m128i zero = _mm_setzero_si128();
+    PairLanes128 l = {zero, zero, zero, zero, zero, zero};
+    const uint32_t whole = n & ~3u;
+    for (uint32_t j = 0; j < whole; j += 4) scanLanes128(copy, j, zero, limit, rowA, colA, rowB, colB, l);
+    uint32_t end = whole;
+    if (whole < n) {
+        // Lanes past the last particle count as outside.
+        const __m128i past =
+            _mm_cmplt_epi32(_mm_set1_epi32(static_cast<int32_t>(n - whole) - 1), _mm_setr_epi32(0, 1, 2, 3));
+        scanLanes128(copy, whole, past, limit, rowA, colA, rowB, colB, l);
+        end += 4;
+    }
+    a = {sumLanes(l.sumRowA), sumLanes(l.sumColA), end - sumLanes(l.outA)};
+    b = {sumLanes(l.sumRowB), sumLanes(l.sumColB), end - sumLanes(l.outB)};
+}
+
+#if defined(PARTICLES_HAVE_AVX2)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+uint32_t sumLanes256(__m256i v) {
+    return sumLanes(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+
+// One lane step of scanPairAvx2: eight particles against both captures.
+struct PairLanes256 {
+    __m256i sumRowA, sumColA, outA, sumRowB, sumColB, outB;
+};
+
+__attribute__((always_inline)) inline void scanLanes256(const ScanCopy &copy, uint32_t j, __m256i past, __m256i limit,
+                                                        __m256i rowA, __m256i colA, __m256i rowB, __m256i colB,
+                                                        PairLanes256 &l) {
+    const __m256i row = _mm256_load_si256(reinterpret_cast<const __m256i *>(copy.row + j));
+    const __m256i col = _mm256_load_si256(reinterpret_cast<const __m256i *>(copy.col + j));
+    const __m256i rowHigh = _mm256_load_si256(reinterpret_cast<const __m256i *>(copy.rowHigh + j));
+    const __m256i colHigh = _mm256_load_si256(reinterpret_cast<const __m256i *>(copy.colHigh + j));
+    const __m256i oa = _mm256_or_si256(
+        _mm256_cmpgt_epi32(_mm256_max_epi32(_mm256_add_epi32(row, rowA), _mm256_add_epi32(col, colA)), limit), past);
+    const __m256i ob = _mm256_or_si256(
+        _mm256_cmpgt_epi32(_mm256_max_epi32(_mm256_add_epi32(row, rowB), _mm256_add_epi32(col, colB)), limit), past);
+    l.sumRowA = _mm256_add_epi32(l.sumRowA, _mm256_andnot_si256(oa, rowHigh));
+    l.sumColA = _mm256_add_epi32(l.sumColA, _mm256_andnot_si256(oa, colHigh));
+    l.outA = _mm256_sub_epi32(l.outA, oa);
+    l.sumRowB = _mm256_add_epi32(l.sumRowB, _mm256_andnot_si256(ob, rowHigh));
+    l.sumColB = _mm256_add_epi32(l.sumColB, _mm256_andnot_si256(ob, colHigh));
+    l.outB = _mm256_sub_epi32(l.outB, ob);
+}
+
+// The same, eight lanes wide, both axes in one compare of their maximum.
+__attribute__((noinline)) void scanPairAvx2(const ScanCopy &copy, uint32_t n, uint32_t distance, const Particle &p,
+                                            const Particle &q, ScanSums &a, ScanSums &b) {
+    const __m256i limit = _mm256_set1_epi32(laneLimit(distance));
+    const __m256i rowA = _mm256_set1_epi32(laneOffset(p.row, distance));
+    const __m256i colA = _mm256_set1_epi32(laneOffset(p.col, distance));
+    const __m256i rowB = _mm256_set1_epi32(laneOffset(q.row, distance));
+    const __m256i colB = _mm256_set1_epi32(laneOffset(q.col, distance));
+    const __m256i zero = _mm256_setzero_si256();
+    PairLanes256 l = {zero, zero, zero, zero, zero, zero};
+    const uint32_t whole = n & ~7u;
+    for (uint32_t j = 0; j < whole; j += 8) scanLanes256(copy, j, zero, limit, rowA, colA, rowB, colB, l);
+    uint32_t end = whole;
+    if (whole < n) {
+        // Lanes past the last particle count as outside.
+        const __m256i past = _mm256_cmpgt_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                _mm256_set1_epi32(static_cast<int32_t>(n - whole) - 1));
+        scanLanes256(copy, whole, past, limit, rowA, colA, rowB, colB, l);
+        end += 8;
+    }
+    a = {sumLanes256(l.sumRowA), sumLanes256(l.sumColA), end - sumLanes256(l.outA)};
+    b = {sumLanes256(l.sumRowB), sumLanes256(l.sumColB), end - sumLanes256(l.outB)};
+}
+
+#pragma GCC pop_options
+#endif
+
+// Two particles per pass over the copy. The copy lags behind the particle
+// array: a pass for particles i and i + 1 still sees i - 2 and i - 1 where
+// they were, because their new positions are written only after the pass
+// has read them; the sums are then corrected for those two (and the second
+// particle's for particle i). Nothing in a pass waits for the previous
+// particles' arithmetic, and each pass reads the copy once for two
+// particles and pays the loop's exit once for both.
+template <bool AVX2>
+bool stepParticlesLanes() {
+    const Settings &s = appState.settings;
+    const uint32_t n = s.particleCount;
+    if (n > SCAN_SCRATCH_PARTICLES) {
+        stepParticlesScalar();
+        return false;
+    }
+    Particle *particles = appState.particles;
+    const uint32_t distance = s.detectDistance;
+    const bool repulsion = inRepulsionPhase();
+
+    ScanCopy copy;
+    for (uint32_t i = 0; i < n; ++i) copyParticle(copy, i, particles[i]);
+    for (uint32_t i = n; i < ((n + 7) & ~7u); ++i) copyParticle(copy, i, Particle{});
+
+    Particle pendingBefore[2], pendingAfter[2];
+    uint32_t pending = 0;
+    for (uint32_t i = 0; i < n; i += 2) {
+        const bool two = i + 1 < n;
+        const Particle p = particles[i];
+        const Particle q = two ? particles[i + 1] : p;
+        ScanSums a, b;
+#if defined(PARTICLES_HAVE_AVX2)
+        if (AVX2) scanPairAvx2(copy, n, distance, p, q, a, b);
+        else scanPairSse2(copy, n, distance, p, q, a, b);
+#else
+        scanPairSse2(copy, n, distance, p, q, a, b);
+#endif
+        for (uint32_t k = 0; k < pending; ++k) {
+            const uint32_t at = i - pending + k;
+            copyParticle(copy, at, pendingAfter[k]);
+            particles[at] = pendingAfter[k];
+            correctSums(a, pendingBefore[k], pendingAfter[k], p, distance);
+            correctSums(b, pendingBefore[k], pendingAfter[k], q, distance);
+        }
+        Particle pNew = p;
+        finishParticle(pNew, a.sumRow, a.sumCol, a.count, repulsion);
+        if (!two) {
+            particles[i] = pNew;
+            leaveScanScratch(p, a.sumRow, a.sumCol, a.count);
+            return true;
+        }
+        correctSums(b, p, pNew, q, distance);
+        Particle qNew = q;
+        finishParticle(qNew, b.sumRow, b.sumCol, b.count, repulsion);
+        pendingBefore[0] = p;
+        pendingAfter[0] = pNew;
+        pendingBefore[1] = q;
+        pendingAfter[1] = qNew;
+        pending = 2;
+        if (i + 2 == n) leaveScanScratch(q, b.sumRow, b.sumCol, b.count);
+    }
+    for (uint32_t k = 0; k < pending; ++k) particles[n - pending + k] = pendingAfter[k];
+    return true;
+}
+
+} // namespace
+
+bool stepParticlesSse2() { return stepParticlesLanes<false>(); }
+
+bool stepParticlesAvx2() {
+#if defined(PARTICLES_HAVE_AVX2)
+    return stepParticlesLanes<true>();
+#else
+    return stepParticlesSse2();
+#endif
+}
+
+#else // no SSE2: every path is the scalar one
+
+bool stepParticlesSse2() {
+    stepParticlesScalar();
+    return false;
+}
+bool stepParticlesAvx2() { return stepParticlesSse2(); }
+
+#endif

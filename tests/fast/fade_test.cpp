@@ -1,0 +1,237 @@
+// Every fade path against the straightforward pass, over sizes around the
+// 16-column chunks and the 15-row lane groups, every kind of fade amount, and
+// pictures that force each way through: black chunks skipped, dense content,
+// rows whose start is unknown (the serial path), images too narrow for lanes.
+// The whole work block is compared, margins included. The blocks have no
+// particles: the fade never touches them, and with odd pixel counts their
+// array would not be 4-byte aligned.
+#include <algorithm>
+#include <random>
+
+#include "fast_fixture.h"
+
+namespace {
+
+enum class Content {
+    dense,     // every byte random
+    dots,      // a few 255s on black, as fresh plots
+    tails,     // dots smeared by a few fades: the picture the program shows
+    nearCut,   // values around the fade amount, where the cut applies or not
+    flat,      // one value everywhere, the byte before the image included
+    stripes,   // bands of a flat value between bands of noise
+};
+
+const char *contentName(Content c) {
+    switch (c) {
+    case Content::dense: return "dense";
+    case Content::dots: return "dots";
+    case Content::tails: return "tails";
+    case Content::nearCut: return "nearCut";
+    case Content::flat: return "flat";
+    case Content::stripes: return "stripes";
+    }
+    return "";
+}
+
+class FadeTest : public FastTest {
+protected:
+    // Fills the image, the three pass rows after it and the fourth row read.
+    static void fill(Content content, uint32_t seed, uint8_t flatValue = 7) {
+        const Settings &s = appState.settings;
+        const size_t w = s.imageWidth, bytes = size_t{s.pixelCount} + 4 * w;
+        uint8_t *p = appState.image;
+        std::mt19937 random(seed);
+        switch (content) {
+        case Content::dense:
+            for (size_t i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(random());
+            break;
+        case Content::dots:
+        case Content::tails:
+            for (size_t i = 0; i < bytes; ++i) p[i] = random() % 40 == 0 ? 255 : 0;
+            if (content == Content::tails) {
+                for (int f = 0; f < 6; ++f) referenceFadeImage();
+                for (size_t i = 0; i < bytes; ++i)
+                    if (random() % 300 == 0) p[i] = 255;
+            }
+            break;
+        case Content::nearCut: {
+            const uint32_t top = 2 * std::min<uint32_t>(s.fadeAmount, 127) + 3;
+            for (size_t i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(random() % top);
+            break;
+        }
+        case Content::flat:
+            std::fill(p - 1, p + bytes, flatValue);
+            break;
+        case Content::stripes:
+            for (size_t i = 0; i < bytes; ++i) {
+                const bool band = (i / w) % 20 < 10;
+                p[i] = band ? flatValue : static_cast<uint8_t>(random());
+            }
+            p[-1] = flatValue;
+            break;
+        }
+    }
+
+    // Runs every path from the current state and compares it with the
+    // reference. Returns the most serial rows any lane path reported.
+    static uint32_t expectEveryPathMatches(const std::string &what) {
+        const FrameState start = captureState();
+        referenceFadeImage();
+        const FrameState want = captureState();
+        uint32_t serial = 0;
+        for (Path path : availablePaths()) {
+            restoreState(start);
+            serial = std::max(serial, runFade(path));
+            EXPECT_EQ(stateDifference(want, captureState()), "") << what << " " << pathName(path);
+        }
+        restoreState(start);
+        return serial;
+    }
+};
+
+std::string describe(uint32_t w, uint32_t h, uint32_t fade, Content c) {
+    return std::to_string(w) + "x" + std::to_string(h) + " fade " + std::to_string(fade) + " " + contentName(c);
+}
+
+// Widths on both sides of 16-column chunks (32 is the narrowest the lanes
+// take) and heights on both sides of the 15- and 30-row groups; the pass
+// covers H + 3 rows, so 12 and 27 fill groups exactly.
+TEST_F(FadeTest, EverySizeAroundChunksAndGroups) {
+    const uint32_t widths[] = {1, 2, 15, 16, 31, 32, 33, 47, 48, 63, 100, 129, 341, 401};
+    const uint32_t heights[] = {1, 2, 11, 12, 13, 26, 27, 28, 29, 30, 31, 44, 75};
+    uint32_t seed = 1;
+    for (uint32_t w : widths) {
+        for (uint32_t h : heights) {
+            newBlock(w, h, 0);
+            for (Content c : {Content::dense, Content::tails}) {
+                fill(c, seed++);
+                expectEveryPathMatches(describe(w, h, appState.settings.fadeAmount, c));
+            }
+        }
+    }
+}
+
+// The cut at every kind of amount: none (0), the three the buttons give, one
+// that turns most pixels to 0 (255) and one above any byte (256), on the
+// smallest image the program makes (100x75) and on an odd one.
+TEST_F(FadeTest, EveryFadeAmountOnEveryContent) {
+    const uint32_t fades[] = {0, 1, 4, 8, 255, 256};
+    const Content contents[] = {Content::dense, Content::dots, Content::tails, Content::nearCut};
+    const uint32_t sizes[][2] = {{100, 75}, {401, 47}};
+    uint32_t seed = 100;
+    for (const auto &size : sizes) {
+        newBlock(size[0], size[1], 0);
+        for (uint32_t fade : fades) {
+            appState.settings.fadeAmount = fade;
+            for (Content c : contents) {
+                fill(c, seed++);
+                expectEveryPathMatches(describe(size[0], size[1], fade, c));
+            }
+        }
+    }
+}
+
+TEST_F(FadeTest, BlackPicturesStayBlackAndTheMarginsKeepTheirBytes) {
+    // All-black chunks are skipped; a single bright byte anywhere, margins
+    // included, must still be seen by them.
+    newBlock(400, 300, 0);
+    const size_t w = 400, p = 120000;
+    const size_t spots[] = {0, 1, 15, 16, 17, w - 1, w, 31 * w + 200, p - 1, p, p + 3 * w - 1, p + 3 * w, p + 4 * w - 1};
+    for (size_t spot : spots) {
+        fill(Content::flat, 0, 0);
+        appState.image[spot] = 200;
+        expectEveryPathMatches("one bright byte at " + std::to_string(spot));
+    }
+    fill(Content::flat, 0, 0);
+    appState.image[-1] = 90; // the lead margin's last byte starts the chain
+    expectEveryPathMatches("bright byte before the image");
+}
+
+// A flat run of 7 under "short" tails has two fixed points (6 and 7): no
+// warm-up can tell where a chain that runs through it started, so those rows
+// must go through the serial path, and only those.
+TEST_F(FadeTest, ChainsThatNeverMergeTakeTheSerialPath) {
+    struct Case {
+        uint32_t fade;
+        uint8_t value;
+        Content content;
+        bool serial;
+    };
+    const Case cases[] = {
+        {8, 7, Content::flat, true},    // 6 and 7 both stay
+        {8, 7, Content::stripes, true}, // only the flat bands
+        {4, 3, Content::flat, true},    // 2 and 3 both stay
+        {8, 0, Content::flat, false},   // black merges at once
+        {1, 7, Content::flat, false},   // one fixed point only
+        {8, 200, Content::flat, false}, // above the amount the cut pulls together
+    };
+    for (const Case &c : cases) {
+        newBlock(400, 300, 0);
+        appState.settings.fadeAmount = c.fade;
+        fill(c.content, 5, c.value);
+        const std::string what = "fade " + std::to_string(c.fade) + " " + contentName(c.content) + " of " +
+                                 std::to_string(c.value);
+        const uint32_t serial = expectEveryPathMatches(what);
+        if (!cpuHasSse2()) continue;
+        if (c.serial) {
+            EXPECT_GT(serial, 0u) << what;
+            // Stripes: the noisy bands run in lanes.
+            if (c.content == Content::stripes) {
+                EXPECT_LT(serial, 303u * 2 / 3) << what;
+            }
+        } else {
+            EXPECT_EQ(serial, 0u) << what;
+        }
+    }
+}
+
+// Row ends are where the warm-up decides a row's start. Flat ends with values
+// around the fade amount put the interval on both sides of the cut, where
+// "minus fadeAmount" is not monotonic: every pair of values, alternating
+// row by row, and the same with a few bits flipped.
+TEST_F(FadeTest, RowEndsAroundTheCutKeepTheirStarts) {
+    newBlock(48, 30, 0);
+    const size_t w = 48, bytes = 48 * 30 + 4 * w;
+    for (uint32_t fade : {1u, 2u, 3u, 4u, 8u}) {
+        appState.settings.fadeAmount = fade;
+        for (uint32_t x = 0; x <= 2 * fade + 3; ++x) {
+            for (uint32_t y = 0; y <= 2 * fade + 3; ++y) {
+                std::mt19937 random(x * 64 + y);
+                for (size_t i = 0; i < bytes; ++i) {
+                    const size_t column = i % w, row = i / w;
+                    uint8_t v = column < 24 ? static_cast<uint8_t>(random()) : static_cast<uint8_t>(row % 2 ? x : y);
+                    if (column >= 24 && (x + y) % 2 && random() % 7 == 0) v ^= 1;
+                    appState.image[i] = v;
+                }
+                expectEveryPathMatches("fade " + std::to_string(fade) + " row ends " + std::to_string(x) + "/" +
+                                       std::to_string(y));
+            }
+        }
+    }
+}
+
+TEST_F(FadeTest, PicturesThatMergeNeverNeedTheSerialPath) {
+    if (!cpuHasSse2()) GTEST_SKIP() << "no lane paths on this processor";
+    newBlock(800, 600, 0);
+    for (uint32_t fade : {1u, 4u, 8u}) {
+        appState.settings.fadeAmount = fade;
+        for (Content c : {Content::dense, Content::dots, Content::tails}) {
+            fill(c, fade);
+            EXPECT_EQ(expectEveryPathMatches(describe(800, 600, fade, c)), 0u) << describe(800, 600, fade, c);
+        }
+    }
+}
+
+// Widths too wide for the 5000-byte margin (the margin grows with them).
+TEST_F(FadeTest, WideDesktopImages) {
+    const uint32_t sizes[][2] = {{1366, 20}, {1920, 17}, {3840, 13}};
+    for (const auto &size : sizes) {
+        newBlock(size[0], size[1], 0);
+        fill(Content::dense, size[0]);
+        expectEveryPathMatches(describe(size[0], size[1], 4, Content::dense));
+        fill(Content::tails, size[0] + 1);
+        expectEveryPathMatches(describe(size[0], size[1], 4, Content::tails));
+    }
+}
+
+} // namespace

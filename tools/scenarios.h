@@ -1,0 +1,67 @@
+// The scenes shared by the tests, the benchmarks and the headless runner: a
+// screen, a seed, Options clicks applied in order from the defaults, and the
+// frames to run before measuring, so the picture has the tails it has after a
+// while. The runner reproduces one with --screen, --seed and an --at 0:ID per
+// click (scenarioRunnerArguments).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "appstate.h"
+#include "options.h"
+
+inline constexpr int MAX_SCENARIO_CLICKS = 8;
+
+struct Scenario {
+    const char *name;
+    uint32_t screenWidth, screenHeight;
+    uint32_t seed;
+    uint32_t warmUpFrames;
+    int clickCount;
+    int32_t clicks[MAX_SCENARIO_CLICKS];
+};
+
+inline constexpr Scenario SCENARIOS[] = {
+    {"defaults", 1024, 768, 0xF00DF00Du, 600, 0, {}},
+    {"800x600_600_64px_nolimit_big", 1024, 768, 0x5EED0001u, 600, 5,
+     {ID_WINDOW_800, ID_COUNT_600, ID_DETECT_64, ID_LIMIT_NONE, ID_SIZE_BIG}},
+    {"desktop_1920x1080_600", 1920, 1080, 0x5EED0002u, 600, 2, {ID_WINDOW_DESKTOP, ID_COUNT_600}},
+    {"desktop_3840x2160_600", 3840, 2160, 0x5EED0003u, 600, 2, {ID_WINDOW_DESKTOP, ID_COUNT_600}},
+};
+inline constexpr int SCENARIO_COUNT = static_cast<int>(sizeof SCENARIOS / sizeof SCENARIOS[0]);
+
+// A click as the dialog and the runner make it, the window aside.
+inline void clickOption(int32_t id) {
+    const OptionEffect e = applyOptionCommand(static_cast<uint32_t>(id));
+    if (e.rebuild == Rebuild::fullRebuild) {
+        releaseWorkBlock();
+        placeImage(appState.layout, appState.layout.screenWidth, appState.layout.screenHeight);
+        rebuildWorkBlock();
+    } else {
+        runCoreRebuild(e.rebuild);
+    }
+}
+
+// The scene's state before its warm-up frames: a fresh start on its screen
+// with its seed, then its clicks. Releases any current block first.
+inline void startScenario(const Scenario &scenario) {
+    if (appState.header) releaseWorkBlock();
+    appState = AppState{};
+    appState.settings = DEFAULT_SETTINGS;
+    appState.randomState = scenario.seed;
+    placeImage(appState.layout, static_cast<int32_t>(scenario.screenWidth), static_cast<int32_t>(scenario.screenHeight));
+    rebuildWorkBlock();
+    for (int i = 0; i < scenario.clickCount; ++i) clickOption(scenario.clicks[i]);
+}
+
+// The same scene for particles-sim, warm-up frames included.
+inline std::string scenarioRunnerArguments(const Scenario &scenario) {
+    char head[96];
+    std::snprintf(head, sizeof head, "--screen %ux%u --seed %08X --frames %u", scenario.screenWidth,
+                  scenario.screenHeight, scenario.seed, scenario.warmUpFrames);
+    std::string arguments = head;
+    for (int i = 0; i < scenario.clickCount; ++i) arguments += " --at 0:" + std::to_string(scenario.clicks[i]);
+    return arguments;
+}
