@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "internal.h"
 
 namespace w32x {
@@ -184,18 +188,24 @@ void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int c
         count -= lead;
     }
     int whole = count >> SHIFT;
-    // Four source pixels a round: the loads of the palette run ahead of the
-    // stores.
-    for (; whole >= 4; whole -= 4, source += 4, out += 4 * ZOOM) {
-        const uint32_t c0 = colours[source[0]], c1 = colours[source[1]];
-        const uint32_t c2 = colours[source[2]], c3 = colours[source[3]];
-        for (int i = 0; i < ZOOM; ++i) {
-            out[i] = c0;
-            out[ZOOM + i] = c1;
-            out[2 * ZOOM + i] = c2;
-            out[3 * ZOOM + i] = c3;
+#ifdef __SSE2__
+    // Sixteen output bytes a store: stores, not palette loads, are what
+    // limits this loop.
+    auto *v = reinterpret_cast<__m128i *>(out);
+    if constexpr (SHIFT == 0) {
+        for (; whole >= 4; whole -= 4, source += 4)
+            _mm_storeu_si128(v++, _mm_setr_epi32(static_cast<int>(colours[source[0]]), static_cast<int>(colours[source[1]]),
+                                                 static_cast<int>(colours[source[2]]), static_cast<int>(colours[source[3]])));
+    } else if constexpr (SHIFT == 1) {
+        for (; whole >= 2; whole -= 2, source += 2) {
+            const int c0 = static_cast<int>(colours[source[0]]), c1 = static_cast<int>(colours[source[1]]);
+            _mm_storeu_si128(v++, _mm_setr_epi32(c0, c0, c1, c1));
         }
+    } else {
+        for (; whole >= 1; --whole, ++source) _mm_storeu_si128(v++, _mm_set1_epi32(static_cast<int>(colours[*source])));
     }
+    out = reinterpret_cast<uint32_t *>(v);
+#endif
     for (; whole > 0; --whole, out += ZOOM) {
         const uint32_t c = colours[*source++];
         for (int i = 0; i < ZOOM; ++i) out[i] = c;
