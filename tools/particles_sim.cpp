@@ -18,6 +18,7 @@
 #include "digest.h"
 #include "frame.h"
 #include "options.h"
+#include "scenarios.h"
 
 namespace {
 
@@ -140,22 +141,11 @@ Options parseArguments(int argc, char **argv) {
     return o;
 }
 
-// The screen the last layout read: the only window-side effect a command has
-// here.
+// The screen the layout reads; the commands' full rebuilds keep it.
 void layoutScreen(const Options &o) {
     placeImage(appState.layout, static_cast<int32_t>(o.screenWidth), static_cast<int32_t>(o.screenHeight));
 }
 
-void runCommand(const Options &o, int32_t id) {
-    const OptionEffect effect = applyOptionCommand(static_cast<uint32_t>(id));
-    if (effect.rebuild == Rebuild::fullRebuild) {
-        releaseWorkBlock();
-        layoutScreen(o);
-        rebuildWorkBlock();
-    } else {
-        runCoreRebuild(effect.rebuild);
-    }
-}
 
 bool writeAll(const void *data, size_t size) { return std::fwrite(data, 1, size, stdout) == size; }
 
@@ -205,7 +195,7 @@ int main(int argc, char **argv) {
     Clock::duration computing{};
     size_t next = 0;
     for (uint32_t f = 0; f <= o.frames; ++f) {
-        while (next < o.commands.size() && o.commands[next].frame == f) runCommand(o, o.commands[next++].id);
+        while (next < o.commands.size() && o.commands[next].frame == f) clickOption(o.commands[next++].id);
         if (f == o.frames) break;
         const auto start = Clock::now();
         computeFrame();

@@ -32,8 +32,9 @@ inline constexpr Scenario SCENARIOS[] = {
 };
 inline constexpr int SCENARIO_COUNT = static_cast<int>(sizeof SCENARIOS / sizeof SCENARIOS[0]);
 
-// A click as the dialog and the runner make it, the window aside.
-inline void clickOption(int32_t id) {
+// A click as the dialog makes it, the window aside: the layout keeps the
+// screen size it last read.
+inline OptionEffect clickOption(int32_t id) {
     const OptionEffect e = applyOptionCommand(static_cast<uint32_t>(id));
     if (e.rebuild == Rebuild::fullRebuild) {
         releaseWorkBlock();
@@ -42,6 +43,7 @@ inline void clickOption(int32_t id) {
     } else {
         runCoreRebuild(e.rebuild);
     }
+    return e;
 }
 
 // The scene's state before its warm-up frames: a fresh start on its screen

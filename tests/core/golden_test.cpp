@@ -6,6 +6,7 @@
 #include "digest.h"
 #include "frame.h"
 #include "options.h"
+#include "scenarios.h"
 
 namespace {
 
@@ -27,16 +28,7 @@ TEST_P(GoldenTest, MatchesItsDigests) {
     rebuildWorkBlock();
     size_t next = 0;
     for (uint32_t f = 0; f < g.frames; ++f) {
-        while (next < g.commands.size() && g.commands[next].first == f) {
-            const OptionEffect e = applyOptionCommand(static_cast<uint32_t>(g.commands[next++].second));
-            if (e.rebuild == Rebuild::fullRebuild) {
-                releaseWorkBlock();
-                placeImage(appState.layout, 1024, 768);
-                rebuildWorkBlock();
-            } else {
-                runCoreRebuild(e.rebuild);
-            }
-        }
+        while (next < g.commands.size() && g.commands[next].first == f) clickOption(g.commands[next++].second);
         computeFrame();
     }
     const Settings &s = settings();

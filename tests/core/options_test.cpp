@@ -3,6 +3,7 @@
 #include "core_fixture.h"
 #include "frame.h"
 #include "options.h"
+#include "scenarios.h"
 
 namespace {
 
@@ -12,18 +13,7 @@ protected:
         CoreTest::SetUp();
         rebuild();
     }
-    // What the runner and the dialog do with a command's effect, window aside.
-    OptionEffect click(uint32_t id) {
-        const OptionEffect e = applyOptionCommand(id);
-        if (e.rebuild == Rebuild::fullRebuild) {
-            releaseWorkBlock();
-            placeImage(appState.layout, appState.layout.screenWidth, appState.layout.screenHeight);
-            rebuildWorkBlock();
-        } else {
-            runCoreRebuild(e.rebuild);
-        }
-        return e;
-    }
+    static OptionEffect click(uint32_t id) { return clickOption(static_cast<int32_t>(id)); }
 };
 
 // Each button against the setting it writes, the rebuild it asks for and the

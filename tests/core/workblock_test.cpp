@@ -31,12 +31,13 @@ TEST_F(WorkBlockTest, LayoutOfTheDefaultBlock) {
 }
 
 TEST_F(WorkBlockTest, EveryRebuildStartsBlackWithABlackLastEntry) {
-    const uint32_t sizes[][3] = {{400, 300, 300}, {160, 120, 600}, {100, 75, 100}, {1366, 768, 600}};
+    const uint32_t sizes[][3] = {{400, 300, 300}, {160, 120, 600}, {100, 75, 100}, {1366, 768, 600}, {401, 301, 100}};
     for (const auto &size : sizes) {
         settings().imageWidth = size[0];
         settings().imageHeight = size[1];
         settings().particleCount = size[2];
         rebuild();
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(appState.particles) % 4, 0u) << size[0];
         for (int f = 0; f < 20; ++f) computeFrame();
         ASSERT_TRUE(std::any_of(appState.image, appState.image + settings().pixelCount, [](uint8_t b) { return b; }));
         rebuild();
@@ -47,11 +48,14 @@ TEST_F(WorkBlockTest, EveryRebuildStartsBlackWithABlackLastEntry) {
 }
 
 TEST_F(WorkBlockTest, TheTailMarginGrowsOnlyForWideImages) {
-    EXPECT_EQ(tailMarginBytes(400), MARGIN_BYTES);
-    EXPECT_EQ(tailMarginBytes(1250), MARGIN_BYTES); // 4W - 1 = 4999 still fits
-    EXPECT_EQ(tailMarginBytes(1251), 4u * 1251);
-    EXPECT_EQ(tailMarginBytes(7680), 4u * 7680);
+    EXPECT_EQ(tailMarginBytes(400, 300), MARGIN_BYTES);
+    EXPECT_EQ(tailMarginBytes(1250, 10), MARGIN_BYTES); // 4W - 1 = 4999 still fits
+    EXPECT_EQ(tailMarginBytes(1251, 12), 4u * 1251);
+    EXPECT_EQ(tailMarginBytes(7680, 4320), 4u * 7680);
     EXPECT_EQ(workBlockBytes(1250, 10, 1), 12500u + 16 + 16064);
+    // An image size that is not a multiple of 4 pads the particles to 4 bytes.
+    EXPECT_EQ(tailMarginBytes(401, 301), MARGIN_BYTES + 3);
+    EXPECT_EQ(tailMarginBytes(1251, 11), 4u * 1251 + 3);
 }
 
 // A block whose margin after the image is larger than needed must give the
@@ -68,7 +72,7 @@ TEST_F(WorkBlockTest, ResultsDoNotDependOnTheMarginSize) {
 
         const uint32_t n = settings().pixelCount;
         const size_t extra = 20000;
-        const size_t margin = tailMarginBytes(width) + extra;
+        const size_t margin = tailMarginBytes(width, 40) + extra;
         std::vector<uint8_t> roomy(IMAGE_OFFSET + n + margin + 16 * 600 + MARGIN_BYTES);
         std::memcpy(roomy.data(), appState.header, IMAGE_OFFSET + n);
         std::memcpy(roomy.data() + IMAGE_OFFSET + n + margin, appState.particles, 16 * 600);
