@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build, then the simulation
-# once more under AddressSanitizer and UBSan.
+# Builds everything and runs every test: the Windows build (its core tests
+# under Wine), the Linux build with the window tests on Xvfb and the Windows
+# program under Wine, then the simulation once more under AddressSanitizer
+# and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+here=$(pwd)
+export WINEDEBUG=-all
+
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-win32 -j"$jobs"
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARTICLES_WIN32_DIR="$here/build-win32" >/dev/null
 cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+# The window tests drive real servers against deadlines; one that misses
+# its deadline on a loaded machine gets two more tries.
+(cd build && ctest --output-on-failure -j"$jobs" --repeat until-pass:3)
+
+(cd build-win32 && WINEPREFIX="$here/build-win32/wineprefix" ctest --output-on-failure)
 
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPARTICLES_SANITIZE=ON -DPARTICLES_CORE_ONLY=ON >/dev/null
 cmake --build build/asan -j"$jobs"

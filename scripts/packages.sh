@@ -12,14 +12,26 @@ ensure_packages() {
         fi
     done
     [ ${#missing[@]} -eq 0 ] && return 0
+    # Packages of another architecture (wine32:i386) need it enabled first.
+    local arches=()
+    for p in "${missing[@]}"; do
+        case "$p" in *:*) arches+=("${p##*:}") ;; esac
+    done
     if [ "$(id -u)" -eq 0 ]; then
         echo "Installing: ${missing[*]}"
         export DEBIAN_FRONTEND=noninteractive
+        for p in "${arches[@]}"; do
+            dpkg --print-foreign-architectures | grep -qx "$p" || dpkg --add-architecture "$p"
+        done
         apt-get update -q >/dev/null || { echo "apt-get update failed" >&2; exit 1; }
         apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null ||
             { echo "apt-get install ${missing[*]} failed" >&2; exit 1; }
     else
         echo "Missing Debian packages. Install them with:" >&2
+        for p in "${arches[@]}"; do
+            echo "  sudo dpkg --add-architecture $p" >&2
+        done
+        [ ${#arches[@]} -eq 0 ] || echo "  sudo apt-get update" >&2
         echo "  sudo apt-get install -y ${missing[*]}" >&2
         exit 1
     fi
@@ -30,4 +42,9 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
     libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev)
 
 # What the tests need on top: the test frameworks and a real X server.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox x11-utils xdotool fonts-dejavu-core)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox fonts-dejavu-core)
+
+# What the Windows build and its tests under Wine need: the cross compiler
+# with windres, GoogleTest's sources to build for the target, and Wine.
+WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
+    googletest wine wine32:i386)

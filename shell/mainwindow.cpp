@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "dialog/dialog.h"
 #include "shell/shell.h"
+#include "shell/trace.h"
 
 void registerMainClass() {
     WNDCLASSA wc = {};
@@ -44,5 +45,6 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     DefWindowProcA(hwnd, message, wParam, lParam);
     // 2 for every message: as the hit-test answer it is HTCAPTION, so the
     // whole picture drags the window and right-clicks arrive as non-client.
+    TRACE_MESSAGE("main", message, wParam, HTCAPTION);
     return HTCAPTION;
 }

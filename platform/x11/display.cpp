@@ -1,5 +1,6 @@
 // The connection to the X server: opening it, its atoms and extensions, the
 // handler for a lost connection, and the scoped trap for expected X errors.
+#include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 
 #include <cerrno>
@@ -48,13 +49,23 @@ bool openDisplay(const char *name) {
     colormap = DefaultColormap(display, screen);
 
     const char *names[] = {"WM_PROTOCOLS",      "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_NAME",
-                           "_NET_WM_ICON_NAME", "_NET_WM_ICON",     "_NET_WM_PID",     "UTF8_STRING"};
-    Atom values[8];
-    XInternAtoms(display, const_cast<char **>(names), 8, False, values);
-    atoms = {values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]};
+                           "_NET_WM_ICON_NAME", "_NET_WM_ICON",     "_NET_WM_PID",     "UTF8_STRING",
+                           "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"};
+    constexpr int COUNT = sizeof names / sizeof names[0];
+    Atom values[COUNT];
+    XInternAtoms(display, const_cast<char **>(names), COUNT, False, values);
+    atoms = {values[0], values[1], values[2], values[3], values[4],
+             values[5], values[6], values[7], values[8], values[9]};
+    registerControlClasses();
 
     int eventBase = 0, errorBase = 0;
     haveShape = XShapeQueryExtension(display, &eventBase, &errorBase);
+    // RENDER's per-connection record before Xft's: XCloseDisplay runs the
+    // newest close hook first, and Xft's still frees glyphs through RENDER.
+    // The other way round RENDER forgets the connection first, the freeing
+    // makes it a new record that outlives the connection, and the next
+    // connection at the same address inherits it.
+    XRenderQueryExtension(display, &eventBase, &errorBase);
     shmCompletionType = XShmQueryExtension(display) ? XShmGetEventBase(display) + ShmCompletion : -1;
 
     const RECT primary = primaryMonitor();
@@ -68,6 +79,7 @@ void closeDisplay() {
     for (WindowRecord *w : allWindows())
         if (isTopLevel(w)) topLevels.push_back(w->handle());
     for (HWND h : topLevels) DestroyWindow(h);
+    closeFonts();
     XCloseDisplay(display);
     display = nullptr;
 }

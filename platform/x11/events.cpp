@@ -88,7 +88,7 @@ void onButton(WindowRecord *w, const XButtonEvent &b, bool down) {
     const LRESULT hit = sendMessage(w, WM_NCHITTEST, 0, screenParam);
     if (!findWindow(handle)) return;
     if (hit == HTCLIENT) {
-        const POINT origin = windowOrigin(w);
+        const POINT origin = clientOrigin(w);
         const UINT message = (down ? WM_LBUTTONDOWN : WM_LBUTTONUP) + offset;
         postMessage(handle, message, keyState(b.state), MAKELPARAM(screenPoint.x - origin.x, screenPoint.y - origin.y));
     } else if (hit != HTNOWHERE && hit != HTERROR && hit != HTTRANSPARENT) {
@@ -183,7 +183,12 @@ void translateEvent(XEvent &event) {
             postMessage(w->handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     case Expose:
-        if (event.xexpose.count == 0) w->paintPending = true;
+        if (event.xexpose.count == 0) {
+            // The frame at once, as Windows sends WM_NCPAINT; the client
+            // area when the queue is empty.
+            if (w->ownFrame.top) sendMessage(w, WM_NCPAINT, 1, 0);
+            if (findWindow(w->handle())) w->paintPending = true;
+        }
         break;
     case ConfigureNotify:
         onConfigure(w, event.xconfigure);
@@ -284,10 +289,22 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         RECT r;
         GetWindowRect(hWnd, &r);
         const int x = xFromLParam(lParam), y = yFromLParam(lParam);
+        if (w->ownFrame.top)
+            return hitTestFrame(r.right - r.left, r.bottom - r.top, w->ownFrame, {x - r.left, y - r.top});
         return (x >= r.left && x < r.right && y >= r.top && y < r.bottom) ? HTCLIENT : HTNOWHERE;
     }
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCAPTION) sendMessage(topLevelOf(w), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        if (wParam == static_cast<WPARAM>(HIT_CLOSE_BOX)) onCloseBoxPress(w);
+        return 0;
+    case WM_NCLBUTTONUP:
+        onCloseBoxRelease(w, wParam == static_cast<WPARAM>(HIT_CLOSE_BOX));
+        return 0;
+    case WM_LBUTTONUP:
+        onCloseBoxRelease(w, false);
+        return 0;
+    case WM_NCPAINT:
+        paintFrame(w);
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (lParam & (LPARAM{1} << 29))) sendMessage(topLevelOf(w), WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -314,7 +331,8 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_SETTEXT: {
         w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
-        if (isTopLevel(w)) setTitle(w);
+        setTitle(w);
+        paintFrame(w); // the caption, if the layer draws one
         return TRUE;
     }
     case WM_GETTEXT: {

@@ -20,15 +20,21 @@
 // press on HTCAPTION starts the caption drag (DefWindowProcA), which follows
 // the pointer without a modal loop, so frames go on while dragging.
 //
-// Dialogs and controls (dialog.cpp, controls.cpp, text.cpp to come) build on
-// the same records: CreateDialogParamA makes a top-level record whose proc is
-// the layer's dialog procedure and whose dialogProc is the caller's, with an
-// owner; each control is a CreateWindowExA child (WS_CHILD, control ID in
-// hMenu) of a class the layer registers, e.g. "Button" and "Static", whose
-// procedure draws it and turns clicks into WM_COMMAND to the parent. `extra`
-// and `userData` hold what those procedures need. Input reaches the record
-// of the X window it happened in; the close box arrives as WM_SYSCOMMAND
-// SC_CLOSE, which DefWindowProcA turns into WM_CLOSE.
+// Dialogs and controls (dialog.cpp, controls.cpp) build on the same records:
+// CreateDialogParamA makes a top-level record whose proc is the layer's
+// dialog procedure and whose dialogProc is the caller's, with an owner; each
+// control is a CreateWindowExA child (WS_CHILD, control ID in hMenu) of a
+// class the layer registers, "Button" and "Static", whose procedure draws it
+// and turns clicks into WM_COMMAND to the parent. `extra` holds what those
+// procedures need. Input reaches the record of the X window it happened in;
+// the close box arrives as WM_SYSCOMMAND SC_CLOSE, which DefWindowProcA
+// turns into WM_CLOSE. Text is drawn through Xft (text.cpp, paint.cpp).
+//
+// Frames. A captioned top-level (WS_CAPTION) gets its caption and close box
+// from the window manager when one runs; without one the layer draws them
+// itself (frame.cpp): the record's `ownFrame` then holds the widths of that
+// non-client area, the X window covers frame and client, and the client
+// area, where children sit, starts at (ownFrame.left, ownFrame.top).
 //
 // Drawing. GetDC hands out the window's one DC. StretchDIBits converts into
 // the window's back image (Surface); ReleaseDC puts the touched rectangle to
@@ -47,6 +53,10 @@
 
 #include "../win32_subset.h"
 
+// Xft's records, by their tags, so that this header needs no font headers.
+struct _XftFont;
+struct _XftDraw;
+
 namespace w32x {
 
 // ---- display.cpp: the connection ----
@@ -63,6 +73,7 @@ struct Atoms {
     Atom wmProtocols, wmDeleteWindow;
     Atom motifWmHints;
     Atom netWmName, netWmIconName, netWmIcon, netWmPid, utf8String;
+    Atom netWmWindowType, netWmWindowTypeDialog;
 };
 extern Atoms atoms;
 
@@ -187,6 +198,7 @@ struct WindowRecord {
     DeviceContext dc;
     LONG_PTR userData = 0;
     void *extra = nullptr;          // for the dialog and controls code
+    RECT ownFrame = {};             // widths of the frame the layer draws, see Frames
 
     HWND handle() { return reinterpret_cast<HWND>(this); }
 };
@@ -198,8 +210,9 @@ const WindowClass *findClass(const char *name);
 inline bool isTopLevel(const WindowRecord *w) { return w->parent == nullptr; }
 WindowRecord *topLevelOf(WindowRecord *w);
 
-// Screen position of a window's (0,0).
+// Screen position of a window's (0,0), and of its client area's.
 POINT windowOrigin(const WindowRecord *w);
+POINT clientOrigin(const WindowRecord *w);
 // Puts the X window where the record says, with its region as the shape.
 void placeXWindow(WindowRecord *w);
 // Moves a top-level to this screen position and tells its procedure.
@@ -221,5 +234,105 @@ void beginDrag(WindowRecord *w, POINT pressedAt);
 
 inline int xFromLParam(LPARAM l) { return static_cast<int16_t>(l & 0xFFFF); }
 inline int yFromLParam(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
+
+// ---- text.cpp: the dialog font and dialog units ----
+// Dialog base units: the font's average character width and its height.
+struct BaseUnits {
+    int x, y;
+};
+// Average width of the 52 letters A-Z a-z, rounded, as Windows takes it.
+BaseUnits baseUnitsOf(int widthOfLetters, int fontHeight);
+// number * numerator / denominator, rounded half away from zero (MulDiv).
+int mulDiv(int number, int numerator, int denominator);
+// Dialog units to pixels: a horizontal unit is a quarter of the average
+// character width, a vertical one an eighth of the font height.
+inline int dialogXToPixels(int x, BaseUnits base) { return mulDiv(x, base.x, 4); }
+inline int dialogYToPixels(int y, BaseUnits base) { return mulDiv(y, base.y, 8); }
+
+struct DialogFont {
+    ::_XftFont *xft = nullptr; // nullptr when no font could be opened
+    int pointSize = 0;
+    int ascent = 0, height = 0;
+    BaseUnits base = {6, 13};
+};
+// The sans-serif face that stands in for a dialog font of this size, opened
+// once per connection; never nullptr, though its `xft` may be.
+const DialogFont *dialogFont(int pointSize);
+int textWidth(const DialogFont *font, const std::string &text);
+// Closes the fonts; closeDisplay calls it.
+void closeFonts();
+
+// ---- paint.cpp: drawing the layer's own windows ----
+enum : uint32_t { // 0xRRGGBB
+    FACE_COLOUR = 0xD4D0C8,
+    HIGHLIGHT_COLOUR = 0xFFFFFF,
+    SHADOW_COLOUR = 0x808080,
+    DARK_SHADOW_COLOUR = 0x404040,
+    TEXT_COLOUR = 0x000000,
+    CAPTION_COLOUR = 0x0A246A,
+    CAPTION_TEXT_COLOUR = 0xFFFFFF,
+};
+unsigned long pixelOf(uint32_t rgb);
+
+// An off-screen picture of a whole X window, put on the window at the end,
+// so that a repaint never shows half-drawn states.
+struct Canvas {
+    ::Window target = 0;
+    Pixmap pixmap = 0;
+    GC gc = nullptr;
+    ::_XftDraw *draw = nullptr;
+    int width = 0, height = 0;
+};
+bool beginCanvas(Canvas &canvas, const WindowRecord *w);
+void endCanvas(Canvas &canvas);
+void fillRect(Canvas &canvas, const RECT &r, uint32_t rgb);
+// A two-pixel 3D edge just inside `r`: raised (light top-left) or sunken.
+void drawEdge(Canvas &canvas, const RECT &r, bool raised);
+// An etched line frame, as group boxes have.
+void drawEtchedFrame(Canvas &canvas, const RECT &r);
+void fillCircle(Canvas &canvas, int left, int top, int diameter, uint32_t rgb);
+void drawLine(Canvas &canvas, int x1, int y1, int x2, int y2, int width, uint32_t rgb);
+// Text with its top at `top`, clipped to `clip`.
+void drawText(Canvas &canvas, const DialogFont *font, int x, int top, const std::string &text, uint32_t rgb,
+              const RECT &clip);
+
+// ---- frame.cpp: the layer's own frame without a window manager ----
+constexpr int FRAME_BORDER = 3;   // SM_CXDLGFRAME
+constexpr int CAPTION_HEIGHT = 19; // SM_CYCAPTION
+constexpr LRESULT HIT_CLOSE_BOX = 20; // HTCLOSE
+// Whether some client redirects the root's children, as window managers do.
+bool windowManagerRunning();
+// The widths of the frame the layer draws for a top-level of this style.
+RECT ownFrameFor(DWORD style, bool windowManager);
+// The close box, in window coordinates.
+RECT closeBoxRect(int width, const RECT &frame);
+constexpr LRESULT HIT_BORDER = 18;    // HTBORDER
+// HTCAPTION, HIT_CLOSE_BOX, HTCLIENT, HIT_BORDER or HTNOWHERE for a point in
+// window coordinates of a window this size with this frame.
+LRESULT hitTestFrame(int width, int height, const RECT &frame, POINT p);
+void paintFrame(WindowRecord *w);
+// DefWindowProcA's part for presses on the close box and the release after
+// them; the close box acts on a release on it, as a button does.
+void onCloseBoxPress(WindowRecord *w);
+void onCloseBoxRelease(WindowRecord *w, bool onTheBox);
+
+// ---- controls.cpp: buttons and static text ----
+// "Button" and "Static", once per process.
+void registerControlClasses();
+
+// ---- dialog.cpp: dialogs from templates ----
+// A dialog's client size and its controls' rectangles in pixels, from the
+// template's dialog units: `controlUnits` holds x, y, x + cx, y + cy.
+struct DialogPlacement {
+    int clientWidth = 0, clientHeight = 0;
+    std::vector<RECT> controls; // client coordinates, template order
+};
+DialogPlacement placeDialog(int cx, int cy, const std::vector<RECT> &controlUnits, BaseUnits base);
+// The top-left corner that centres a width x height window on `area`
+// (DS_CENTER); a window larger than the area starts at its top-left.
+POINT centreIn(const RECT &area, int width, int height);
+// The font of a dialog, or of the dialog a control belongs to; the 8-point
+// font for other windows.
+const DialogFont *fontOf(const WindowRecord *w);
 
 } // namespace w32x

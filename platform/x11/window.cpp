@@ -20,7 +20,9 @@ std::vector<WindowClass *> &classes() {
 }
 
 // The Motif hints record: flags, functions, decorations, input mode, status.
-constexpr unsigned long MWM_HINTS_DECORATIONS = 1ul << 1;
+constexpr unsigned long MWM_HINTS_FUNCTIONS = 1ul << 0, MWM_HINTS_DECORATIONS = 1ul << 1;
+constexpr unsigned long MWM_FUNC_RESIZE = 1ul << 1, MWM_FUNC_MOVE = 1ul << 2, MWM_FUNC_MINIMIZE = 1ul << 3,
+                        MWM_FUNC_MAXIMIZE = 1ul << 4, MWM_FUNC_CLOSE = 1ul << 5;
 
 void setTopLevelProperties(WindowRecord *w) {
     const ::Window x = w->xWindow;
@@ -44,13 +46,29 @@ void setTopLevelProperties(WindowRecord *w) {
     XChangeProperty(display, x, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(&pid), 1);
 
-    // A popup has no frame: ask the window manager for no decorations.
+    // A popup has no frame: ask the window manager for no decorations. A
+    // captioned window offers only what its style has boxes for.
     if ((w->style & WS_CAPTION) != WS_CAPTION) {
         const unsigned long motif[5] = {MWM_HINTS_DECORATIONS, 0, 0, 0, 0};
         XChangeProperty(display, x, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char *>(motif), 5);
+    } else {
+        unsigned long functions = MWM_FUNC_MOVE;
+        if (w->style & WS_SYSMENU) functions |= MWM_FUNC_CLOSE;
+        if (w->style & WS_THICKFRAME) functions |= MWM_FUNC_RESIZE;
+        if ((w->style & WS_SYSMENU) && (w->style & WS_MINIMIZEBOX)) functions |= MWM_FUNC_MINIMIZE;
+        if ((w->style & WS_SYSMENU) && (w->style & WS_MAXIMIZEBOX)) functions |= MWM_FUNC_MAXIMIZE;
+        const unsigned long motif[5] = {MWM_HINTS_FUNCTIONS, functions, 0, 0, 0};
+        XChangeProperty(display, x, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(motif), 5);
     }
-    if (WindowRecord *owner = findWindow(w->owner)) XSetTransientForHint(display, x, owner->xWindow);
+    if (WindowRecord *owner = findWindow(w->owner)) {
+        XSetTransientForHint(display, x, owner->xWindow);
+        // An owned window with a caption is a dialog to the window manager.
+        if ((w->style & WS_CAPTION) == WS_CAPTION)
+            XChangeProperty(display, x, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(&atoms.netWmWindowTypeDialog), 1);
+    }
 
     if (const IconRecord *icon = findIcon(w->windowClass->icon); icon && !icon->netWmIcon.empty())
         XChangeProperty(display, x, atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
@@ -102,11 +120,17 @@ WindowRecord *topLevelOf(WindowRecord *w) {
 
 POINT windowOrigin(const WindowRecord *w) {
     POINT p = {w->rect.left, w->rect.top};
-    for (const WindowRecord *parent = findWindow(w->parent); parent; parent = findWindow(parent->parent)) {
-        p.x += parent->rect.left;
-        p.y += parent->rect.top;
+    if (const WindowRecord *parent = findWindow(w->parent)) {
+        const POINT client = clientOrigin(parent);
+        p.x += client.x;
+        p.y += client.y;
     }
     return p;
+}
+
+POINT clientOrigin(const WindowRecord *w) {
+    const POINT p = windowOrigin(w);
+    return {p.x + w->ownFrame.left, p.y + w->ownFrame.top};
 }
 
 void placeXWindow(WindowRecord *w) {
@@ -114,8 +138,9 @@ void placeXWindow(WindowRecord *w) {
     if (!isTopLevel(w)) {
         const WindowRecord *parent = findWindow(w->parent);
         w->xBounds = {0, 0, width, height};
-        XMoveResizeWindow(display, w->xWindow, w->rect.left - parent->xBounds.left, w->rect.top - parent->xBounds.top,
-                          std::max(1, width), std::max(1, height));
+        const int x = parent->ownFrame.left + w->rect.left - parent->xBounds.left;
+        const int y = parent->ownFrame.top + w->rect.top - parent->xBounds.top;
+        XMoveResizeWindow(display, w->xWindow, x, y, std::max(1, width), std::max(1, height));
         return;
     }
     const ShapePlan plan = planShape(w->region, width, height);
@@ -132,6 +157,12 @@ void placeXWindow(WindowRecord *w) {
     sizeHints.y = y;
     sizeHints.width = boxWidth;
     sizeHints.height = boxHeight;
+    // Without a sizing border the size is the program's alone.
+    if ((w->style & WS_CAPTION) == WS_CAPTION && !(w->style & WS_THICKFRAME)) {
+        sizeHints.flags |= PMinSize | PMaxSize;
+        sizeHints.min_width = sizeHints.max_width = boxWidth;
+        sizeHints.min_height = sizeHints.max_height = boxHeight;
+    }
     XSetWMNormalHints(display, w->xWindow, &sizeHints);
     w->lastConfigureSerial = NextRequest(display);
     XMoveResizeWindow(display, w->xWindow, x, y, boxWidth, boxHeight);
@@ -159,6 +190,8 @@ void placeXWindow(WindowRecord *w) {
 void setTitle(WindowRecord *w) {
     const char *title = w->text.c_str();
     XStoreName(display, w->xWindow, title);
+    // Children carry their text as WM_NAME too, for tools that look for them.
+    if (!isTopLevel(w)) return;
     XSetIconName(display, w->xWindow, title);
     const auto *utf8 = reinterpret_cast<const unsigned char *>(title);
     const int length = static_cast<int>(w->text.size());
@@ -209,8 +242,9 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     if (child) {
         w->parent = hWndParent;
         w->controlId = static_cast<int>(reinterpret_cast<intptr_t>(hMenu));
-    } else if (parent) {
-        w->owner = topLevelOf(parent)->handle();
+    } else {
+        if (parent) w->owner = topLevelOf(parent)->handle();
+        w->ownFrame = ownFrameFor(dwStyle, windowManagerRunning());
     }
 
     XSetWindowAttributes attributes{};
@@ -224,7 +258,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     w->xWindow = XCreateWindow(display, w->xParent, 0, 0, 1, 1, 0, depth, InputOutput, visual,
                                CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &attributes);
     allWindows().push_back(w);
-    if (!child) setTopLevelProperties(w);
+    if (child) setTitle(w);
+    else setTopLevelProperties(w);
     placeXWindow(w);
 
     CREATESTRUCTA create = {lpParam,
@@ -330,7 +365,9 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
     WindowRecord *w = findWindow(hWnd);
     if (!w || !lpRect) return FALSE;
-    *lpRect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    const RECT &f = w->ownFrame;
+    *lpRect = {0, 0, std::max<LONG>(0, w->rect.right - w->rect.left - f.left - f.right),
+               std::max<LONG>(0, w->rect.bottom - w->rect.top - f.top - f.bottom)};
     return TRUE;
 }
 

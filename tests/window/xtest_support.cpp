@@ -217,18 +217,25 @@ bool startOpenbox(Server &server, Child &wm, std::string &error) {
 }
 
 Shot grab(Display *display) {
-    const ::Window root = DefaultRootWindow(display);
     XWindowAttributes a;
-    XGetWindowAttributes(display, root, &a);
-    XImage *image = XGetImage(display, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                              AllPlanes, ZPixmap);
+    XGetWindowAttributes(display, DefaultRootWindow(display), &a);
+    return grab(display, {0, 0, a.width, a.height});
+}
+
+Shot grab(Display *display, const Box &area) {
+    XImage *image = XGetImage(display, DefaultRootWindow(display), area.left, area.top,
+                              static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), AllPlanes,
+                              ZPixmap);
     Shot shot;
-    shot.width = a.width;
-    shot.height = a.height;
-    shot.pixels.resize(static_cast<size_t>(a.width) * a.height);
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            shot.pixels[static_cast<size_t>(y) * a.width + x] = static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+    shot.left = area.left;
+    shot.top = area.top;
+    shot.width = area.width();
+    shot.height = area.height();
+    shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            shot.pixels[static_cast<size_t>(y) * shot.width + x] =
+                static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
     XDestroyImage(image);
     return shot;
 }
@@ -239,9 +246,9 @@ std::string describe(const Box &b) {
 }
 
 Box changedBox(const Shot &shot, uint32_t desktop) {
-    Box box = {shot.width, shot.height, 0, 0};
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
+    Box box = {shot.left + shot.width, shot.top + shot.height, 0, 0};
+    for (int y = shot.top; y < shot.top + shot.height; ++y)
+        for (int x = shot.left; x < shot.left + shot.width; ++x)
             if (shot.at(x, y) != desktop)
                 box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
                        std::max(box.bottom, y + 1)};
@@ -269,6 +276,51 @@ void drag(Display *display, int x, int y, int dx, int dy) {
     constexpr int STEPS = 8;
     for (int i = 1; i <= STEPS; ++i) movePointer(display, x + dx * i / STEPS, y + dy * i / STEPS);
     button(display, 1, false);
+}
+
+void click(Display *display, int x, int y, unsigned which) {
+    movePointer(display, x, y);
+    button(display, which, true);
+    button(display, which, false);
+}
+
+std::vector<::Window> findWindowsByName(Display *display, const char *title) {
+    std::vector<::Window> found;
+    std::function<void(::Window)> search = [&](::Window w) {
+        char *name = nullptr;
+        if (XFetchName(display, w, &name) && name) {
+            if (std::strcmp(name, title) == 0) found.push_back(w);
+            XFree(name);
+        }
+        for (::Window child : childrenOf(display, w)) search(child);
+    };
+    search(DefaultRootWindow(display));
+    return found;
+}
+
+std::vector<::Window> childrenOf(Display *display, ::Window window) {
+    ::Window rootReturn, parent, *children = nullptr;
+    unsigned count = 0;
+    std::vector<::Window> list;
+    if (XQueryTree(display, window, &rootReturn, &parent, &children, &count)) {
+        list.assign(children, children + count);
+        if (children) XFree(children);
+    }
+    return list;
+}
+
+Box rootBox(Display *display, ::Window window) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, window, &a)) return {0, 0, 0, 0};
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y, x + a.width, y + a.height};
+}
+
+bool viewable(Display *display, ::Window window) {
+    XWindowAttributes a{};
+    return window && XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable;
 }
 
 ::Window findWindowByName(Display *display, const char *title) {

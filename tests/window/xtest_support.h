@@ -50,18 +50,23 @@ void stopServer(Server &server);
 // Starts openbox on the server and waits until it manages windows.
 bool startOpenbox(Server &server, Child &wm, std::string &error);
 
-// The root window's pixels, 0xRRGGBB.
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-Shot grab(Display *display);
-
 struct Box {
     int left, top, right, bottom; // right and bottom exclusive
     bool operator==(const Box &) const = default;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
 };
+
+// The root window's pixels, 0xRRGGBB; `at` takes root coordinates.
+struct Shot {
+    int left = 0, top = 0; // where the grabbed area starts
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y - top) * width + (x - left)]; }
+};
+Shot grab(Display *display);
+// Only this part of the root, which must lie on the screen.
+Shot grab(Display *display, const Box &area);
 std::string describe(const Box &box);
 // Bounding box of the pixels that differ from `desktop`; all zero if none.
 Box changedBox(const Shot &shot, uint32_t desktop);
@@ -73,8 +78,18 @@ void key(Display *display, const char *keysymName, bool down);
 // Left-drags from (x, y) by (dx, dy) in several steps.
 void drag(Display *display, int x, int y, int dx, int dy);
 
+// A press and release of `which` at (x, y).
+void click(Display *display, int x, int y, unsigned which = 1);
+
 // The top-level window (or the client window under a window manager) whose
 // WM_NAME is `title`; 0 when there is none yet.
 ::Window findWindowByName(Display *display, const char *title);
+// Every window below the root with this WM_NAME.
+std::vector<::Window> findWindowsByName(Display *display, const char *title);
+// A window's children, bottom of the stack first.
+std::vector<::Window> childrenOf(Display *display, ::Window window);
+// Where a window lies on the root (its inside, without the X border).
+Box rootBox(Display *display, ::Window window);
+bool viewable(Display *display, ::Window window);
 
 } // namespace xtest

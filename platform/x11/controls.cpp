@@ -1,0 +1,227 @@
+// The controls of dialogs: the "Button" class (push buttons, plain radio
+// buttons, group boxes) and the "Static" class (text), each an X child window
+// that draws itself with the dialog's font, and the dialog calls that mark
+// buttons. A click on a button, press and release on it, sends WM_COMMAND
+// with its ID and BN_CLICKED to the parent; a plain radio button is only
+// marked by the program (CheckRadioButton), never by the click itself.
+#include <algorithm>
+
+#include "internal.h"
+
+namespace w32x {
+namespace {
+
+constexpr char BUTTON_CLASS[] = "Button";
+constexpr char STATIC_CLASS[] = "Static";
+constexpr int RADIO_DIAMETER = 13;
+constexpr int RADIO_DOT = 5;
+constexpr int RADIO_TEXT_GAP = 2;
+constexpr int GROUP_TEXT_LEFT = 8;
+
+struct ButtonState {
+    WPARAM check = BST_UNCHECKED;
+    bool pressed = false; // the left button went down on it and is still down
+};
+
+// The text as shown: "&x" underlines x in Windows, "&&" is one "&". We draw
+// no underline, only drop the marks.
+std::string shownText(const WindowRecord *w, bool prefixes) {
+    if (!prefixes) return w->text;
+    std::string shown;
+    for (size_t i = 0; i < w->text.size(); ++i) {
+        if (w->text[i] == '&' && i + 1 < w->text.size()) ++i;
+        shown += w->text[i];
+    }
+    return shown;
+}
+
+RECT wholeOf(const WindowRecord *w) { return {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top}; }
+
+void paintButton(WindowRecord *w, const ButtonState &state) {
+    Canvas canvas;
+    if (!beginCanvas(canvas, w)) return;
+    const RECT all = wholeOf(w);
+    const DialogFont *font = fontOf(w);
+    const std::string text = shownText(w, true);
+    const int textW = textWidth(font, text);
+    fillRect(canvas, all, FACE_COLOUR);
+    switch (w->style & BS_TYPEMASK) {
+    case BS_GROUPBOX: {
+        // The frame runs through the middle of the caption's line.
+        drawEtchedFrame(canvas, {0, font->height / 2, all.right, all.bottom});
+        if (!text.empty()) {
+            const int left = GROUP_TEXT_LEFT, right = std::min<int>(all.right - 2, left + textW + 4);
+            fillRect(canvas, {left - 2, 0, right, font->height}, FACE_COLOUR);
+            drawText(canvas, font, left, 0, text, TEXT_COLOUR, {left, 0, right, font->height});
+        }
+        break;
+    }
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+        const int top = (all.bottom - RADIO_DIAMETER) / 2;
+        // A grey ring around a white well; a dark dot in it when checked.
+        fillCircle(canvas, 0, top, RADIO_DIAMETER, SHADOW_COLOUR);
+        fillCircle(canvas, 1, top + 1, RADIO_DIAMETER - 2, state.pressed ? FACE_COLOUR : HIGHLIGHT_COLOUR);
+        if (state.check == BST_CHECKED) {
+            const int at = (RADIO_DIAMETER - RADIO_DOT) / 2;
+            fillCircle(canvas, at, top + at, RADIO_DOT, TEXT_COLOUR);
+        }
+        const int left = RADIO_DIAMETER + RADIO_TEXT_GAP;
+        drawText(canvas, font, left, (all.bottom - font->height) / 2, text, TEXT_COLOUR, {left, 0, all.right, all.bottom});
+        break;
+    }
+    default: { // push buttons
+        drawEdge(canvas, all, !state.pressed);
+        const int shift = state.pressed ? 1 : 0;
+        const RECT inner = {2, 2, all.right - 2, all.bottom - 2};
+        drawText(canvas, font, (all.right - textW) / 2 + shift, (all.bottom - font->height) / 2 + shift, text,
+                 TEXT_COLOUR, inner);
+        break;
+    }
+    }
+    endCanvas(canvas);
+}
+
+void paintStatic(WindowRecord *w) {
+    Canvas canvas;
+    if (!beginCanvas(canvas, w)) return;
+    const RECT all = wholeOf(w);
+    const DialogFont *font = fontOf(w);
+    const std::string text = shownText(w, !(w->style & SS_NOPREFIX));
+    const int textW = textWidth(font, text);
+    fillRect(canvas, all, FACE_COLOUR);
+    int left = 0;
+    switch (w->style & 0x1F) { // the static's kind
+    case SS_CENTER: left = (all.right - textW) / 2; break;
+    case SS_RIGHT: left = all.right - textW; break;
+    default: break;
+    }
+    drawText(canvas, font, left, 0, text, TEXT_COLOUR, all);
+    endCanvas(canvas);
+}
+
+void faceBackground(const WindowRecord *w) { XSetWindowBackground(display, w->xWindow, pixelOf(FACE_COLOUR)); }
+
+LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowRecord *w = findWindow(hwnd);
+    if (!w) return 0;
+    auto *state = static_cast<ButtonState *>(w->extra);
+    switch (message) {
+    case WM_NCCREATE:
+        w->extra = new ButtonState;
+        faceBackground(w);
+        return TRUE;
+    case WM_NCDESTROY:
+        delete state;
+        w->extra = nullptr;
+        return 0;
+    case WM_NCHITTEST:
+        // Clicks on a group box go to what lies beneath.
+        if ((w->style & BS_TYPEMASK) == BS_GROUPBOX) return HTTRANSPARENT;
+        break;
+    case WM_LBUTTONDOWN:
+        state->pressed = true;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONUP: {
+        if (!state->pressed) return 0;
+        state->pressed = false;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        const int x = xFromLParam(lParam), y = yFromLParam(lParam);
+        const bool onIt = x >= 0 && y >= 0 && x < client.right && y < client.bottom;
+        // A hidden dialog (one that has ended) takes no more clicks.
+        if (onIt && IsWindowVisible(hwnd))
+            SendMessageA(w->parent, WM_COMMAND, MAKEWPARAM(w->controlId, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+        return 0;
+    }
+    case BM_GETCHECK:
+        return static_cast<LRESULT>(state->check);
+    case BM_SETCHECK:
+        if (state->check != wParam) {
+            state->check = wParam;
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        return 0;
+    case BM_GETSTATE:
+        return static_cast<LRESULT>(state->check | (state->pressed ? 0x0004 : 0)); // BST_PUSHED
+    case WM_PAINT:
+        w->paintPending = false;
+        paintButton(w, *state);
+        return 0;
+    case WM_SETTEXT:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK staticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowRecord *w = findWindow(hwnd);
+    if (!w) return 0;
+    switch (message) {
+    case WM_NCCREATE:
+        faceBackground(w);
+        return TRUE;
+    case WM_NCHITTEST:
+        return HTTRANSPARENT;
+    case WM_PAINT:
+        w->paintPending = false;
+        paintStatic(w);
+        return 0;
+    case WM_SETTEXT:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+} // namespace
+
+void registerControlClasses() {
+    const std::pair<const char *, WNDPROC> classes[] = {{BUTTON_CLASS, buttonProc}, {STATIC_CLASS, staticProc}};
+    for (const auto &[name, proc] : classes) {
+        if (findClass(name)) continue;
+        WNDCLASSA wc = {};
+        wc.style = CS_GLOBALCLASS;
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = name;
+        RegisterClassA(&wc);
+    }
+}
+
+} // namespace w32x
+
+using namespace w32x;
+
+LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    HWND item = GetDlgItem(hDlg, nIDDlgItem);
+    return item ? SendMessageA(item, Msg, wParam, lParam) : 0;
+}
+
+BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck) {
+    HWND item = GetDlgItem(hDlg, nIDButton);
+    if (!item) return FALSE;
+    SendMessageA(item, BM_SETCHECK, uCheck, 0);
+    return TRUE;
+}
+
+UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton) {
+    return static_cast<UINT>(SendDlgItemMessageA(hDlg, nIDButton, BM_GETCHECK, 0, 0));
+}
+
+BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton) {
+    if (!findWindow(hDlg)) return FALSE;
+    // The children in the range, whatever their order in the dialog.
+    std::vector<WindowRecord *> inRange;
+    for (WindowRecord *w : allWindows())
+        if (w->parent == hDlg && w->controlId >= nIDFirstButton && w->controlId <= nIDLastButton) inRange.push_back(w);
+    for (WindowRecord *w : inRange)
+        sendMessage(w, BM_SETCHECK, w->controlId == nIDCheckButton ? BST_CHECKED : BST_UNCHECKED, 0);
+    return TRUE;
+}

@@ -1,0 +1,99 @@
+// The frame the layer draws for a captioned top-level when no window manager
+// runs, so that a dialog still has its caption, which drags it, and a close
+// box: a raised border, the caption bar with the title, and the close box at
+// its right end. With a window manager its decorations do all this.
+#include "internal.h"
+
+namespace w32x {
+namespace {
+
+constexpr int CLOSE_BOX_WIDTH = 16, CLOSE_BOX_HEIGHT = 14;
+
+HWND closeBoxPressed = nullptr; // the window whose close box the left button went down on
+
+bool inside(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+} // namespace
+
+bool windowManagerRunning() {
+    // Only one client may select SubstructureRedirect on the root, and a
+    // window manager does; the server reports the union of all selections.
+    XWindowAttributes a{};
+    return XGetWindowAttributes(display, root, &a) && (a.all_event_masks & SubstructureRedirectMask);
+}
+
+RECT ownFrameFor(DWORD style, bool windowManager) {
+    if (windowManager || (style & WS_CHILD) || (style & WS_CAPTION) != WS_CAPTION) return {0, 0, 0, 0};
+    return {FRAME_BORDER, FRAME_BORDER + CAPTION_HEIGHT, FRAME_BORDER, FRAME_BORDER};
+}
+
+RECT closeBoxRect(int width, const RECT &frame) {
+    const int right = width - frame.right - 2;
+    const int top = frame.top - CAPTION_HEIGHT + (CAPTION_HEIGHT - 1 - CLOSE_BOX_HEIGHT) / 2;
+    return {right - CLOSE_BOX_WIDTH, top, right, top + CLOSE_BOX_HEIGHT};
+}
+
+LRESULT hitTestFrame(int width, int height, const RECT &frame, POINT p) {
+    if (!inside({0, 0, width, height}, p)) return HTNOWHERE;
+    const RECT client = {frame.left, frame.top, width - frame.right, height - frame.bottom};
+    if (inside(client, p)) return HTCLIENT;
+    const RECT caption = {frame.left, frame.top - CAPTION_HEIGHT, width - frame.right, frame.top};
+    if (frame.top >= CAPTION_HEIGHT && inside(caption, p))
+        return inside(closeBoxRect(width, frame), p) ? HIT_CLOSE_BOX : HTCAPTION;
+    return HIT_BORDER;
+}
+
+void paintFrame(WindowRecord *w) {
+    const RECT f = w->ownFrame;
+    if (f.top == 0 || !w->visible) return;
+    Canvas canvas;
+    if (!beginCanvas(canvas, w)) return;
+    const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+    // The X window's background colours the client area; the frame is drawn
+    // whole and the client part of the canvas not copied.
+    fillRect(canvas, {0, 0, width, height}, FACE_COLOUR);
+    drawEdge(canvas, {0, 0, width, height}, true);
+    const RECT bar = {f.left, f.top - CAPTION_HEIGHT, width - f.right, f.top - 1};
+    fillRect(canvas, bar, CAPTION_COLOUR);
+    const DialogFont *font = dialogFont(8);
+    const RECT box = closeBoxRect(width, f);
+    const int textTop = bar.top + (bar.bottom - bar.top - font->height) / 2;
+    drawText(canvas, font, bar.left + 4, textTop, w->text, CAPTION_TEXT_COLOUR,
+             {bar.left, bar.top, box.left - 2, bar.bottom});
+
+    fillRect(canvas, box, FACE_COLOUR);
+    const bool pressed = closeBoxPressed == w->handle();
+    drawEdge(canvas, box, !pressed);
+    // The cross, 8 pixels wide, centred in the box.
+    const int cx = (box.left + box.right) / 2 + (pressed ? 1 : 0), cy = (box.top + box.bottom) / 2 + (pressed ? 1 : 0);
+    drawLine(canvas, cx - 4, cy - 4, cx + 3, cy + 3, 2, TEXT_COLOUR);
+    drawLine(canvas, cx + 3, cy - 4, cx - 4, cy + 3, 2, TEXT_COLOUR);
+
+    // Copy the frame only: four strips around the client area.
+    const int clientRight = width - f.right, clientBottom = height - f.bottom;
+    const XRectangle strips[4] = {
+        {0, 0, static_cast<unsigned short>(width), static_cast<unsigned short>(f.top)},
+        {0, static_cast<short>(clientBottom), static_cast<unsigned short>(width), static_cast<unsigned short>(f.bottom)},
+        {0, static_cast<short>(f.top), static_cast<unsigned short>(f.left),
+         static_cast<unsigned short>(clientBottom - f.top)},
+        {static_cast<short>(clientRight), static_cast<short>(f.top), static_cast<unsigned short>(f.right),
+         static_cast<unsigned short>(clientBottom - f.top)},
+    };
+    XSetClipRectangles(display, canvas.gc, 0, 0, const_cast<XRectangle *>(strips), 4, Unsorted);
+    endCanvas(canvas);
+}
+
+void onCloseBoxPress(WindowRecord *w) {
+    closeBoxPressed = w->handle();
+    paintFrame(w);
+}
+
+void onCloseBoxRelease(WindowRecord *w, bool onTheBox) {
+    // A click is press and release on the box; a release elsewhere cancels.
+    if (closeBoxPressed != w->handle()) return;
+    closeBoxPressed = nullptr;
+    paintFrame(w);
+    if (onTheBox) sendMessage(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+} // namespace w32x

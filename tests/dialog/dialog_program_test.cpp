@@ -1,0 +1,422 @@
+// The Options dialog of the real program, end to end: each test starts its
+// own Xvfb (and openbox where it says so), runs the program on it, opens the
+// dialog with a right-click on the picture, clicks its buttons through XTEST
+// and reads the screen back: which radio buttons show a dot, where the
+// picture is and what its pixels are. PARTICLES_PROBE is the program with a
+// core system seam that reports at exit how many work blocks it allocated
+// and released.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+
+#include "dialog_support.h"
+
+namespace {
+
+using dialogtest::ScreenControl;
+using xtest::Box;
+
+constexpr uint32_t DESKTOP = 0x3A6EA5; // never a colour of the orange-fire or grey palettes
+constexpr char TITLE[] = "Virudarazed's Particles";
+constexpr int WIDTH = 1280, HEIGHT = 1024;
+constexpr int TIMEOUT_MS = 5000;
+
+// The selection of every group at start, in template order.
+const std::vector<int> DEFAULTS = {12, 22, 34, 41, 111, 52, 62, 71, 81, 92, 106};
+
+// The image rectangle of a displayed size centred on the screen, moved by
+// (dx, dy) when the window was dragged.
+Box centred(int width, int height, int dx = 0, int dy = 0) {
+    const int left = (WIDTH - width) / 2 + dx, top = (HEIGHT - height) / 2 + dy;
+    return {left, top, left + width, top + height};
+}
+
+bool orangeFire(uint32_t p) {
+    const uint32_t red = p >> 16, green = (p >> 8) & 0xFF, blue = p & 0xFF;
+    return blue == 0 && red >= green;
+}
+bool grey(uint32_t p) { return (p >> 16) == ((p >> 8) & 0xFF) && (p >> 16) == (p & 0xFF); }
+
+int ignoreErrors(Display *, XErrorEvent *) { return 0; }
+
+class DialogProgramTest : public ::testing::Test {
+protected:
+    xtest::Server server;
+    xtest::Child program;
+    xtest::Child wm;
+    ::Window dialog = 0;
+    std::vector<ScreenControl> controls;
+    // The part of the screen the dialog does not cover once moved aside.
+    Box picturesSide = {0, 0, WIDTH, HEIGHT};
+
+    void SetUp() override {
+        // The program's windows come and go while this connection looks at
+        // them; a window gone between two requests is not a failure.
+        XSetErrorHandler(ignoreErrors);
+        std::string error;
+        ASSERT_TRUE(xtest::startServer(server, WIDTH, HEIGHT, {}, DESKTOP, error)) << error;
+    }
+
+    void TearDown() override {
+        xtest::stop(program);
+        xtest::stop(wm);
+        xtest::stopServer(server);
+    }
+
+    void startOpenbox() {
+        std::string error;
+        ASSERT_TRUE(xtest::startOpenbox(server, wm, error)) << error;
+    }
+
+    void startProgram() {
+        program = xtest::spawn({PARTICLES_PROBE}, {"DISPLAY=" + server.name});
+        ASSERT_TRUE(pictureAt(centred(400, 300), orangeFire)) << "the program did not start";
+    }
+
+    Display *d() { return server.display; }
+
+    std::vector<::Window> dialogsShown() {
+        std::vector<::Window> shown;
+        for (::Window w : xtest::findWindowsByName(d(), "Options"))
+            if (xtest::viewable(d(), w)) shown.push_back(w);
+        return shown;
+    }
+
+    // Right-clicks at (x, y) and waits for the dialog, then pairs its
+    // controls with the template's.
+    ::testing::AssertionResult rightClickOpens(int x, int y) {
+        xtest::click(d(), x, y, 3);
+        std::vector<::Window> shown;
+        if (!xtest::waitFor([&] { return !(shown = dialogsShown()).empty(); }, TIMEOUT_MS))
+            return ::testing::AssertionFailure() << "no Options window; stderr: " << program.errText;
+        dialog = shown.front();
+        std::string error;
+        // The controls are made before the dialog shows.
+        controls = dialogtest::screenControls(d(), dialog, error);
+        if (controls.empty()) return ::testing::AssertionFailure() << error;
+        return ::testing::AssertionSuccess();
+    }
+
+    // Drags the dialog by its caption to the screen's top-left corner, so
+    // that it covers no part of the picture the tests look at.
+    void moveDialogAside() {
+        const Box client = xtest::rootBox(d(), dialog);
+        Box frame = client;
+        int captionY = client.top + 10; // our own caption
+        if (wm.pid > 0) {
+            const std::vector<long> e = frameExtents(dialog);
+            ASSERT_EQ(e.size(), 4u) << "openbox does not frame the dialog";
+            frame = {client.left - static_cast<int>(e[0]), client.top - static_cast<int>(e[2]),
+                     client.right + static_cast<int>(e[1]), client.bottom + static_cast<int>(e[3])};
+            captionY = client.top - static_cast<int>(e[2]) / 2;
+        }
+        xtest::drag(d(), client.left + 40, captionY, -frame.left, -frame.top);
+        ASSERT_TRUE(xtest::waitFor([&] { return xtest::rootBox(d(), dialog).left == client.left - frame.left; },
+                                   TIMEOUT_MS))
+            << "the dialog did not move; it is at " << xtest::describe(xtest::rootBox(d(), dialog));
+        picturesSide = {frame.right - frame.left, 0, WIDTH, HEIGHT};
+    }
+
+    std::vector<long> frameExtents(::Window w) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char *data = nullptr;
+        std::vector<long> extents;
+        if (XGetWindowProperty(d(), w, XInternAtom(d(), "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                               &format, &count, &after, &data) == Success &&
+            count == 4)
+            extents.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + 4);
+        if (data) XFree(data);
+        return extents;
+    }
+
+    Box boxOf(int id) {
+        const ScreenControl *c = dialogtest::controlWithId(controls, id);
+        return c ? xtest::rootBox(d(), c->window) : Box{0, 0, 0, 0};
+    }
+
+    void clickButton(int id) {
+        const Box b = boxOf(id);
+        ASSERT_GT(b.width(), 0) << "no button " << id;
+        xtest::click(d(), (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    }
+
+    // Waits until exactly these buttons show a dot.
+    ::testing::AssertionResult marked(std::vector<int> ids) {
+        std::vector<int> shown;
+        std::string error;
+        const auto order = [&](int id) {
+            for (size_t i = 0; i < controls.size(); ++i)
+                if (controls[i].id == id) return i;
+            return controls.size();
+        };
+        std::sort(ids.begin(), ids.end(), [&](int a, int b) { return order(a) < order(b); });
+        if (xtest::waitFor([&] { return (shown = dialogtest::checkedIds(d(), controls, error)) == ids; }, TIMEOUT_MS))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "marked: " << ::testing::PrintToString(shown) << ", expected "
+                                             << ::testing::PrintToString(ids) << " " << error;
+    }
+
+    // The defaults with these groups changed: each ID replaces its group's.
+    static std::vector<int> defaultsWith(const std::vector<int> &changed) {
+        std::vector<int> ids = DEFAULTS;
+        for (int id : changed)
+            for (int &selected : ids)
+                if (selected / 10 == id / 10) selected = id; // groups are the tens of their IDs
+        return ids;
+    }
+
+    // Waits until the picture covers exactly `expected` within the part of
+    // the screen the dialog leaves free, the desktop around it, and every
+    // pixel of it passes `colour`.
+    ::testing::AssertionResult pictureAt(const Box &expected, bool (*colour)(uint32_t), xtest::Shot *shown = nullptr) {
+        xtest::Shot shot;
+        Box box{};
+        uint32_t wrong = 0;
+        int wrongX = 0, wrongY = 0;
+        const bool ok = xtest::waitFor(
+            [&] {
+                shot = xtest::grab(d(), picturesSide);
+                box = xtest::changedBox(shot, DESKTOP);
+                if (box != expected) return false;
+                for (int y = expected.top; y < expected.bottom; ++y)
+                    for (int x = expected.left; x < expected.right; ++x)
+                        if (!colour(shot.at(x, y))) {
+                            wrong = shot.at(x, y), wrongX = x, wrongY = y;
+                            return false;
+                        }
+                return true;
+            },
+            TIMEOUT_MS);
+        if (shown) *shown = shot;
+        if (ok) return ::testing::AssertionSuccess();
+        if (box != expected)
+            return ::testing::AssertionFailure() << "the picture covers " << xtest::describe(box) << " instead of "
+                                                 << xtest::describe(expected) << "; stderr: " << program.errText;
+        return ::testing::AssertionFailure() << "pixel (" << wrongX << ", " << wrongY << ") is " << std::hex << wrong;
+    }
+
+    // Whether every 4 x 4 block of the rectangle, counted from its corner,
+    // is one colour: the picture enlarged four times.
+    static bool blocksOfFour(const xtest::Shot &shot, const Box &r) {
+        for (int y = r.top; y < r.bottom; y += 4)
+            for (int x = r.left; x < r.right; x += 4)
+                for (int i = 0; i < 16; ++i)
+                    if (shot.at(x + i % 4, y + i / 4) != shot.at(x, y)) return false;
+        return true;
+    }
+
+    void sendDelete(::Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d(), "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d(), "WM_DELETE_WINDOW", False));
+        XSendEvent(d(), w, False, NoEventMask, &e);
+        XSync(d(), False);
+    }
+
+    // Closes the main window and reads the probe's report.
+    std::string blocksAtExit() {
+        sendDelete(xtest::findWindowByName(d(), TITLE));
+        if (!xtest::waitExit(program, TIMEOUT_MS)) return "the program still runs";
+        if (!WIFEXITED(program.status) || WEXITSTATUS(program.status) != 255) return "ended wrongly: " + program.errText;
+        const size_t at = program.errText.find("probe: ");
+        return at == std::string::npos ? program.errText : program.errText.substr(at, program.errText.find('\n', at) - at);
+    }
+};
+
+const Box START = centred(400, 300);
+
+TEST_F(DialogProgramTest, RightClickOpensOneCentredDialogWithTheDefaultsMarked) {
+    startProgram();
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    EXPECT_EQ(dialogsShown().size(), 1u);
+    EXPECT_TRUE(marked(DEFAULTS));
+    // Centred, our caption included.
+    const Box b = xtest::rootBox(d(), dialog);
+    EXPECT_EQ(b.left, (WIDTH - b.width()) / 2);
+    EXPECT_EQ(b.top, (HEIGHT - b.height()) / 2);
+    // A second right-click, where the dialog leaves the picture free, then a
+    // click in the dialog: once that shows, the right-click was handled.
+    xtest::click(d(), START.left + 20, START.top + 20, 3);
+    clickButton(13);
+    EXPECT_TRUE(marked(defaultsWith({13})));
+    EXPECT_EQ(dialogsShown().size(), 1u);
+    EXPECT_EQ(xtest::findWindowsByName(d(), "Options").size(), 1u);
+}
+
+TEST_F(DialogProgramTest, OldMovieTurnsThePictureGreyAtOnce) {
+    startProgram();
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    moveDialogAside();
+    ASSERT_TRUE(pictureAt(START, orangeFire));
+    clickButton(101);
+    xtest::Shot shot;
+    ASSERT_TRUE(pictureAt(START, grey, &shot));
+    EXPECT_TRUE(std::any_of(shot.pixels.begin(), shot.pixels.end(), [](uint32_t p) { return p != DESKTOP && p != 0; }))
+        << "the picture is black";
+    EXPECT_TRUE(marked(defaultsWith({101})));
+}
+
+TEST_F(DialogProgramTest, SizeAndZoomKeepTheDraggedPlaceAndEnlargeEachPixel) {
+    startProgram();
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    moveDialogAside();
+    xtest::drag(d(), 700, 500, 100, -60);
+    ASSERT_TRUE(pictureAt(centred(400, 300, 100, -60), orangeFire));
+
+    // The window stays where it was dragged; the new rectangle is centred
+    // on it, so it moves by the drag as well.
+    const Box big = centred(640, 480, 100, -60);
+    clickButton(42);
+    xtest::Shot shot;
+    ASSERT_TRUE(pictureAt(big, orangeFire, &shot));
+    EXPECT_TRUE(marked(defaultsWith({42})));
+    // 4x: a quarter of the image in each direction, shown in the same
+    // rectangle, each image pixel a block of 4 x 4.
+    clickButton(113);
+    EXPECT_TRUE(marked(defaultsWith({42, 113})));
+    EXPECT_TRUE(xtest::waitFor(
+        [&] {
+            return pictureAt(big, orangeFire, &shot) && blocksOfFour(shot, big) &&
+                   std::any_of(shot.pixels.begin(), shot.pixels.end(), [](uint32_t p) { return p != DESKTOP && p; });
+        },
+        TIMEOUT_MS))
+        << "not in blocks of 4 x 4";
+    // Back at 1x the same rectangle shows single pixels again.
+    clickButton(111);
+    EXPECT_TRUE(xtest::waitFor([&] { return pictureAt(big, orangeFire, &shot) && !blocksOfFour(shot, big); },
+                               TIMEOUT_MS))
+        << "still in blocks at 1x";
+    EXPECT_TRUE(marked(defaultsWith({42})));
+}
+
+TEST_F(DialogProgramTest, SixHundredReplacesTheBlockOnceAndKeepsTheWindow) {
+    startProgram();
+    const ::Window main = xtest::findWindowByName(d(), TITLE);
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    moveDialogAside();
+    clickButton(53);
+    EXPECT_TRUE(marked(defaultsWith({53})));
+    // The selected button again: the guard lets nothing happen.
+    clickButton(53);
+    clickButton(102); // heard after the second "600"
+    EXPECT_TRUE(marked(defaultsWith({53, 102})));
+    EXPECT_TRUE(pictureAt(START, [](uint32_t) { return true; })) << "the window's rectangle changed";
+    EXPECT_EQ(xtest::findWindowByName(d(), TITLE), main);
+    EXPECT_EQ(blocksAtExit(), "probe: work blocks allocated 2, released 2");
+}
+
+// "now!" starts a repulsion burst at once. To see one, the picture fills the
+// screen ("desktop") with 600 particles, which slows the frames to some
+// thousand a second; with the neighbour window at 16 pixels, super strong
+// forces and no crowd limit, particles restarted at the centre stay a tight
+// swarm, and with 65000 cycles no burst of its own comes for a long while.
+// The burst throws the particles out of each other's windows, and their long
+// tails light the middle of the screen. Counted there in the old-movie
+// palette, whose grey is the pixel's value: pixels of 200 and more. Runs of
+// the core with this script stay under 7100 for 3000 frames without "now!",
+// and are above 10000 for 70 frames and more after it.
+TEST_F(DialogProgramTest, NowBlowsTheSwarmApart) {
+    startProgram();
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    moveDialogAside();
+    const std::vector<int> script = {101, 44, 53, 61, 73, 94, 83, 23, 13};
+    for (int id : script) clickButton(id);
+    ASSERT_TRUE(marked(defaultsWith(script)));
+    const Box middle = {240, 112, 1040, 912};
+    const auto bright = [&] {
+        const xtest::Shot shot = xtest::grab(d(), middle);
+        return std::count_if(shot.pixels.begin(), shot.pixels.end(),
+                             [](uint32_t p) { return grey(p) && (p & 0xFF) >= 200; });
+    };
+    clickButton(33); // every particle back to the centre
+    ASSERT_TRUE(marked(defaultsWith({101, 44, 53, 61, 73, 94, 83, 23, 13, 33})));
+    constexpr long APART = 10000;
+    long most = 0;
+    xtest::waitFor([&] { return (most = std::max<long>(most, bright())) >= APART; }, 300);
+    ASSERT_LT(most, APART) << "the swarm came apart by itself";
+    clickButton(84);
+    long seen = 0;
+    EXPECT_TRUE(xtest::waitFor([&] { return (seen = std::max<long>(seen, bright())) >= APART; }, 3000))
+        << "at most " << seen << " bright pixels after now!, " << most << " before";
+    // "now!" marks nothing.
+    EXPECT_TRUE(marked(defaultsWith({101, 44, 53, 61, 73, 94, 83, 23, 13, 33})));
+}
+
+TEST_F(DialogProgramTest, ResetToDefaultBringsBackEveryDefault) {
+    startProgram();
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    moveDialogAside();
+    const std::vector<int> changes = {101, 42, 112, 51, 13, 23, 31, 63, 73, 83, 94};
+    for (int id : changes) clickButton(id);
+    ASSERT_TRUE(marked(defaultsWith(changes)));
+    ASSERT_TRUE(pictureAt(centred(640, 480), grey));
+    clickButton(1001);
+    EXPECT_TRUE(marked(DEFAULTS));
+    EXPECT_TRUE(pictureAt(START, orangeFire));
+    EXPECT_EQ(dialogsShown().size(), 1u) << "the dialog closed";
+}
+
+TEST_F(DialogProgramTest, OurCloseBoxDismissesAndTheNextRightClickShowsTheChanges) {
+    startProgram();
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    moveDialogAside();
+    clickButton(103);
+    clickButton(53);
+    ASSERT_TRUE(marked(defaultsWith({103, 53})));
+    // Our close box: the last 16 pixels of the caption, before the border.
+    const Box b = xtest::rootBox(d(), dialog);
+    xtest::click(d(), b.right - 13, b.top + 12);
+    ASSERT_TRUE(xtest::waitFor([&] { return dialogsShown().empty(); }, TIMEOUT_MS)) << "the dialog stays";
+    EXPECT_TRUE(xtest::waitFor([&] { return xtest::findWindowsByName(d(), "Options").empty(); }, TIMEOUT_MS))
+        << "the dismissed dialog is never destroyed";
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    EXPECT_TRUE(marked(defaultsWith({103, 53})));
+    EXPECT_EQ(dialogsShown().size(), 1u);
+}
+
+TEST_F(DialogProgramTest, UnderOpenboxItsFrameCarriesCaptionAndCloseBox) {
+    startOpenbox();
+    startProgram();
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    // Framed by openbox, with a title bar; no caption of our own inside.
+    const std::vector<long> extents = frameExtents(dialog);
+    ASSERT_EQ(extents.size(), 4u) << "openbox does not manage the dialog";
+    EXPECT_GT(extents[2], 0) << "no title bar";
+    const Box client = xtest::rootBox(d(), dialog);
+    EXPECT_LT(xtest::rootBox(d(), controls.front().window).top - client.top, 15) << "our own caption is drawn";
+    EXPECT_TRUE(marked(DEFAULTS));
+    moveDialogAside();
+    clickButton(102);
+    EXPECT_TRUE(marked(defaultsWith({102})));
+    // Gas fire: blue where orange fire has none.
+    EXPECT_TRUE(xtest::waitFor(
+        [&] {
+            const xtest::Shot shot = xtest::grab(d(), START);
+            return std::any_of(shot.pixels.begin(), shot.pixels.end(), [](uint32_t p) { return (p & 0xFF) > 0; });
+        },
+        TIMEOUT_MS));
+    // Openbox's close, which it sends to the dialog as WM_DELETE_WINDOW.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = dialog;
+    e.xclient.message_type = XInternAtom(d(), "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[1] = 2;
+    XSendEvent(d(), DefaultRootWindow(d()), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d(), False);
+    ASSERT_TRUE(xtest::waitFor([&] { return dialogsShown().empty(); }, TIMEOUT_MS)) << "the dialog stays";
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    EXPECT_TRUE(marked(defaultsWith({102})));
+}
+
+} // namespace

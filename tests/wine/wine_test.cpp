@@ -1,0 +1,429 @@
+// The Windows build under Wine, on a private Xvfb: the program itself, and
+// the message sequences of its two window procedures held against those of
+// the same program on our own layer, for the same scripted input.
+//
+// Setup: Wine runs here without a window manager. With one, Wine hands a
+// screen-sized popup to it as a full-screen window, which the window
+// manager then refuses to move, so a caption drag tests the window manager
+// rather than the program. Without one, Wine moves the window itself, as
+// Windows does. What Wine then does not do is shape the X window by the
+// region: the screen around the picture is black instead of the desktop, so
+// these tests look for the picture inside its rectangle, not for the desktop
+// around it (the X11 tests check that part on our layer). Nothing draws a
+// caption for the dialog either, so its close box is the window manager's
+// message, sent as a window manager would send it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "xtest_support.h"
+
+namespace {
+
+constexpr uint32_t DESKTOP = 0x3A6EA5;
+constexpr char TITLE[] = "Virudarazed's Particles";
+constexpr int TIMEOUT_MS = 8000;
+// The first start of a Wine process with a fresh server takes a while.
+constexpr int WINE_START_MS = 30000;
+
+struct Rect {
+    int left, top, width, height;
+};
+
+Rect rootGeometry(Display *d, ::Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, w, &a);
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
+}
+
+bool viewable(Display *d, ::Window w) {
+    XWindowAttributes a{};
+    return w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+// What a window manager sends for its close box.
+void sendDelete(Display *d, ::Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+void click(Display *d, int x, int y, unsigned which = 1) {
+    xtest::movePointer(d, x, y);
+    xtest::button(d, which, true);
+    xtest::button(d, which, false);
+}
+
+uint32_t red(uint32_t p) { return p >> 16; }
+uint32_t green(uint32_t p) { return (p >> 8) & 0xFF; }
+uint32_t blue(uint32_t p) { return p & 0xFF; }
+
+// Where a control of the Options template lies on the screen. On our layer
+// every control is an X window of its own: the "Tails" box (5, 5, 50 x 45
+// dialog units) gives the client origin and the dialog units. Under Wine the
+// controls are drawn into the dialog's X window, which is its client area
+// of 130 x 370 units.
+struct DialogPlace {
+    double originX, originY, unitX, unitY; // pixels per dialog unit
+
+    // The middle of a control at (x, y) of size (cx, cy) in dialog units.
+    int screenX(int x, int cx) const { return static_cast<int>(originX + (x + cx / 2.0) * unitX); }
+    int screenY(int y, int cy) const { return static_cast<int>(originY + (y + cy / 2.0) * unitY); }
+};
+
+::Window findChildByName(Display *d, ::Window parent, const char *name) {
+    ::Window rootReturn, parentReturn, *children = nullptr;
+    unsigned count = 0;
+    ::Window found = 0;
+    if (!XQueryTree(d, parent, &rootReturn, &parentReturn, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char *text = nullptr;
+        if (XFetchName(d, children[i], &text) && text) {
+            if (std::string(text) == name) found = children[i];
+            XFree(text);
+        }
+        if (!found) found = findChildByName(d, children[i], name);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+DialogPlace placeDialog(Display *d, ::Window dialog) {
+    if (::Window tails = findChildByName(d, dialog, "Tails")) {
+        const Rect r = rootGeometry(d, tails);
+        const double ux = r.width / 50.0, uy = r.height / 45.0;
+        return {r.left - 5 * ux, r.top - 5 * uy, ux, uy};
+    }
+    const Rect r = rootGeometry(d, dialog);
+    return {static_cast<double>(r.left), static_cast<double>(r.top), r.width / 130.0, r.height / 370.0};
+}
+
+// Radio and push buttons of the template that the script clicks.
+struct Control {
+    int id, x, y, cx, cy;
+};
+constexpr Control OLD_MOVIE = {101, 70, 235, 50, 10};
+constexpr Control DETECT_64 = {63, 70, 35, 50, 10};
+constexpr Control NOW = {84, 80, 145, 30, 10};
+constexpr Control COUNT_600 = {53, 10, 305, 40, 10};
+constexpr Control ZOOM_2X = {112, 10, 245, 40, 10};
+
+// Windows come and go while the tests look at them (a dialog closing, a
+// program ending); a request about one that is gone is no failure here.
+int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
+
+class WineTest : public ::testing::Test {
+protected:
+    xtest::Server server;
+    xtest::Child program;
+
+    void SetUp() override {
+        XSetErrorHandler(ignoreXErrors);
+        std::string error;
+        ASSERT_TRUE(xtest::startServer(server, 1024, 768, {}, DESKTOP, error)) << error;
+    }
+
+    void TearDown() override {
+        xtest::stop(program);
+        killWine();
+        xtest::stopServer(server);
+    }
+
+    static std::vector<std::string> wineEnv(const std::string &display) {
+        return {"DISPLAY=" + display, "WINEPREFIX=" PARTICLES_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=winemenubuilder.exe=d"};
+    }
+
+    static void killWine() {
+        xtest::Child k = xtest::spawn({WINESERVER_PROGRAM, "-k"}, {"WINEPREFIX=" PARTICLES_WINEPREFIX});
+        xtest::waitExit(k, 10000);
+        xtest::stop(k);
+    }
+
+    void startWine(const char *exe, const std::vector<std::string> &extraEnv = {}) {
+        std::vector<std::string> env = wineEnv(server.name);
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        program = xtest::spawn({WINE_PROGRAM, exe}, env);
+    }
+
+    void startNative(const char *path, const std::vector<std::string> &extraEnv = {}) {
+        std::vector<std::string> env = {"DISPLAY=" + server.name};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        program = xtest::spawn({path}, env);
+    }
+
+    ::Window waitForWindow(const char *title, int timeoutMs) {
+        ::Window w = 0;
+        xtest::waitFor(
+            [&] { return viewable(server.display, w = xtest::findWindowByName(server.display, title)); }, timeoutMs);
+        return viewable(server.display, w) ? w : 0;
+    }
+
+    // The box around every lit pixel over several frames: lit pixels are the
+    // picture's (the screen outside it is black under Wine, see above).
+    xtest::Box litBox(int shots) {
+        xtest::Box box{1 << 30, 1 << 30, 0, 0};
+        for (int i = 0; i < shots; ++i) {
+            const xtest::Shot shot = xtest::grab(server.display);
+            for (int y = 0; y < shot.height; ++y)
+                for (int x = 0; x < shot.width; ++x) {
+                    const uint32_t p = shot.at(x, y);
+                    if (p != 0 && p != DESKTOP) {
+                        box.left = std::min(box.left, x);
+                        box.top = std::min(box.top, y);
+                        box.right = std::max(box.right, x + 1);
+                        box.bottom = std::max(box.bottom, y + 1);
+                    }
+                }
+        }
+        return box;
+    }
+
+    // Every lit pixel within `inside`, in colours that `accept` allows.
+    template <typename Accept>
+    ::testing::AssertionResult pictureWithin(const xtest::Box &inside, Accept accept) {
+        std::string problem;
+        const bool ok = xtest::waitFor(
+            [&] {
+                const xtest::Shot shot = xtest::grab(server.display);
+                int lit = 0;
+                for (int y = 0; y < shot.height; ++y)
+                    for (int x = 0; x < shot.width; ++x) {
+                        const uint32_t p = shot.at(x, y);
+                        const bool in = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
+                        if (!in) {
+                            if (p != 0 && p != DESKTOP) {
+                                problem = "lit pixel outside at " + std::to_string(x) + "," + std::to_string(y);
+                                return false;
+                            }
+                            continue;
+                        }
+                        if (p && !accept(p)) {
+                            problem = "pixel of another palette at " + std::to_string(x) + "," + std::to_string(y);
+                            return false;
+                        }
+                        lit += p != 0;
+                    }
+                problem = "nothing lit";
+                return lit > 100;
+            },
+            TIMEOUT_MS);
+        if (ok) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << problem << "; stderr: " << program.errText;
+    }
+
+    ::testing::AssertionResult exitsWith255() {
+        if (!xtest::waitExit(program, TIMEOUT_MS)) return ::testing::AssertionFailure() << "still running";
+        if (!WIFEXITED(program.status)) return ::testing::AssertionFailure() << "ended by a signal";
+        if (WEXITSTATUS(program.status) != 255)
+            return ::testing::AssertionFailure() << "exit status " << WEXITSTATUS(program.status);
+        return ::testing::AssertionSuccess();
+    }
+};
+
+bool orangeFire(uint32_t p) { return blue(p) == 0 && red(p) >= green(p); }
+bool grey(uint32_t p) { return red(p) == green(p) && green(p) == blue(p); }
+
+TEST_F(WineTest, ThePictureIsCentredMovesWhenDraggedAndClosingEndsWith255) {
+    startWine(PARTICLES_EXE);
+    const ::Window main = waitForWindow(TITLE, WINE_START_MS);
+    ASSERT_NE(main, 0u) << program.errText;
+    EXPECT_TRUE(pictureWithin({312, 234, 712, 534}, orangeFire));
+    const Rect before = rootGeometry(server.display, main);
+
+    xtest::drag(server.display, 512, 384, 40, 30);
+    ASSERT_TRUE(xtest::waitFor(
+        [&] {
+            const Rect r = rootGeometry(server.display, main);
+            return r.left == before.left + 40 && r.top == before.top + 30;
+        },
+        TIMEOUT_MS));
+    EXPECT_TRUE(pictureWithin({352, 264, 752, 564}, orangeFire));
+
+    sendDelete(server.display, main);
+    EXPECT_TRUE(exitsWith255());
+}
+
+TEST_F(WineTest, RightClickOpensOptionsAndOldMovieTurnsThePictureGrey) {
+    startWine(PARTICLES_EXE);
+    const ::Window main = waitForWindow(TITLE, WINE_START_MS);
+    ASSERT_NE(main, 0u) << program.errText;
+    EXPECT_TRUE(pictureWithin({312, 234, 712, 534}, orangeFire));
+
+    click(server.display, 512, 384, 3);
+    const ::Window dialog = waitForWindow("Options", TIMEOUT_MS);
+    ASSERT_NE(dialog, 0u);
+    const DialogPlace place = placeDialog(server.display, dialog);
+    // 130 x 370 dialog units on a screen 768 high.
+    EXPECT_GT(place.unitY * 370, 300);
+    EXPECT_LT(place.unitY * 370, 768);
+
+    click(server.display, place.screenX(OLD_MOVIE.x, OLD_MOVIE.cx), place.screenY(OLD_MOVIE.y, OLD_MOVIE.cy));
+    // The dialog covers part of the picture; look at the rest of it.
+    const Rect d = rootGeometry(server.display, dialog);
+    ASSERT_TRUE(xtest::waitFor(
+        [&] {
+            const xtest::Shot shot = xtest::grab(server.display);
+            int lit = 0;
+            for (int y = 234; y < 534; ++y)
+                for (int x = 312; x < 712; ++x) {
+                    if (x >= d.left && x < d.left + d.width && y >= d.top && y < d.top + d.height) continue;
+                    const uint32_t p = shot.at(x, y);
+                    if (p && !grey(p)) return false;
+                    lit += p != 0;
+                }
+            return lit > 50;
+        },
+        TIMEOUT_MS));
+
+    sendDelete(server.display, dialog);
+    EXPECT_TRUE(xtest::waitFor([&] { return !viewable(server.display, dialog); }, TIMEOUT_MS));
+    sendDelete(server.display, main);
+    EXPECT_TRUE(exitsWith255());
+}
+
+// ---- message sequences
+
+std::vector<std::string> readLines(const std::string &path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        // The Windows C runtime writes text files with CR LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The sequence both systems must agree on: the messages our procedures act
+// on, with what they answered. Hit tests are checked apart:
+// Windows (and Wine) hit-test on every pointer motion over the window, our
+// layer only where a press needs the answer, so their number differs. Each
+// answer must be 2 on both, and one must come before every press.
+struct Sequence {
+    std::vector<std::string> acted;
+    bool hitTestsAll2 = true;
+    bool hitTestBeforeEachPress = true;
+};
+
+Sequence normalise(const std::vector<std::string> &lines) {
+    Sequence s;
+    bool sawHitTest = false;
+    for (const std::string &line : lines) {
+        if (line.rfind("main WM_NCHITTEST", 0) == 0) {
+            sawHitTest = true;
+            if (line != "main WM_NCHITTEST 2") s.hitTestsAll2 = false;
+            continue;
+        }
+        // The dialog procedure does nothing with WM_DESTROY, and when it comes
+        // is the window system's choice: Windows keeps a dismissed modeless
+        // dialog hidden until its owner is destroyed, our layer destroys it
+        // at once and detaches the procedure first.
+        if (line.rfind("dialog WM_DESTROY", 0) == 0) continue;
+        if (line.rfind("main WM_NCRBUTTONDOWN", 0) == 0) {
+            if (!sawHitTest) s.hitTestBeforeEachPress = false;
+            sawHitTest = false;
+        }
+        s.acted.push_back(line);
+    }
+    return s;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+    std::ostringstream out;
+    for (const std::string &l : lines) out << "  " << l << "\n";
+    return out.str();
+}
+
+class MessageSequenceTest : public WineTest {
+protected:
+    // Drag, right-click, a few buttons, the dialog's close box, the main
+    // window's close: the same input for both systems.
+    std::vector<std::string> script(bool wine, const std::string &trace) {
+        const char *const traceVar = "PARTICLES_TRACE_FILE=";
+        if (wine) startWine(PARTICLES_TRACE_EXE, {traceVar + ("Z:" + trace)});
+        else startNative(PARTICLES_TRACE_NATIVE, {traceVar + trace});
+        const ::Window main = waitForWindow(TITLE, wine ? WINE_START_MS : TIMEOUT_MS);
+        if (!main) {
+            ADD_FAILURE() << "no main window; stderr: " << program.errText;
+            return {};
+        }
+        xtest::waitFor([&] { return litBox(1).right > 0; }, TIMEOUT_MS);
+
+        xtest::drag(server.display, 512, 384, 40, 30);
+        const Rect moved = rootGeometry(server.display, main);
+        (void)moved;
+        xtest::waitFor([&] { return litBox(1).right > 712; }, 1000);
+        click(server.display, 552, 414, 3);
+        const ::Window dialog = waitForWindow("Options", TIMEOUT_MS);
+        if (!dialog) {
+            ADD_FAILURE() << "no dialog";
+            return {};
+        }
+        const DialogPlace place = placeDialog(server.display, dialog);
+        for (const Control &c : {OLD_MOVIE, DETECT_64, NOW, COUNT_600, ZOOM_2X}) {
+            click(server.display, place.screenX(c.x, c.cx), place.screenY(c.y, c.cy));
+            // Wait for the command to arrive before the next click.
+            const std::string want = "dialog WM_COMMAND " + std::to_string(c.id) + " 0";
+            xtest::waitFor(
+                [&] {
+                    const auto lines = readLines(trace);
+                    return std::find(lines.begin(), lines.end(), want) != lines.end();
+                },
+                TIMEOUT_MS);
+        }
+        sendDelete(server.display, dialog);
+        xtest::waitFor([&] { return !viewable(server.display, dialog); }, TIMEOUT_MS);
+        sendDelete(server.display, main);
+        EXPECT_TRUE(exitsWith255()) << (wine ? "wine" : "native");
+        return readLines(trace);
+    }
+};
+
+TEST_F(MessageSequenceTest, OurLayerAndWineAgreeOnEveryMessageOurCodeActsOn) {
+    const std::string base = ::testing::TempDir() + "trace_" + std::to_string(getpid());
+    const std::vector<std::string> native = script(false, base + "_native.txt");
+    xtest::stop(program);
+    const std::vector<std::string> wine = script(true, base + "_wine.txt");
+    std::remove((base + "_native.txt").c_str());
+    std::remove((base + "_wine.txt").c_str());
+
+    const Sequence a = normalise(native), b = normalise(wine);
+    const std::vector<std::string> expected = {
+        "dialog WM_INITDIALOG 1",      // inside the right-click's handling
+        "main WM_NCRBUTTONDOWN 2",
+        "dialog WM_COMMAND 101 0",
+        "dialog WM_COMMAND 63 0",
+        "dialog WM_COMMAND 84 0",
+        "dialog WM_COMMAND 53 0",
+        "dialog WM_COMMAND 112 0",
+        "dialog WM_CLOSE 1",
+        "main WM_DESTROY 2", // inside WM_CLOSE's default handling
+        "main WM_CLOSE 2",
+    };
+    EXPECT_EQ(a.acted, expected) << "our layer:\n" << joined(native);
+    EXPECT_EQ(b.acted, expected) << "Wine:\n" << joined(wine);
+    EXPECT_TRUE(a.hitTestsAll2) << joined(native);
+    EXPECT_TRUE(b.hitTestsAll2) << joined(wine);
+    EXPECT_TRUE(a.hitTestBeforeEachPress) << joined(native);
+    EXPECT_TRUE(b.hitTestBeforeEachPress) << joined(wine);
+}
+
+} // namespace
