@@ -180,15 +180,7 @@ TEST_F(ProgramTest, WindowManagersCloseEndsWith255AfterReleasingTheWorkBlock) {
     Display *d = server.display;
     const ::Window w = programWindow();
     ASSERT_NE(w, 0u);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XSync(d, False);
+    xtest::sendDeleteWindow(d, w);
     EXPECT_TRUE(endsWith255AfterRelease());
 }
 

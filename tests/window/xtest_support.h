@@ -75,6 +75,8 @@ Box changedBox(const Shot &shot, uint32_t desktop);
 void movePointer(Display *display, int x, int y);
 void button(Display *display, unsigned button, bool down);
 void key(Display *display, const char *keysymName, bool down);
+// What a window manager sends for its close box: WM_DELETE_WINDOW.
+void sendDeleteWindow(Display *display, ::Window window);
 // Left-drags from (x, y) by (dx, dy) in several steps.
 void drag(Display *display, int x, int y, int dx, int dy);
 

@@ -53,19 +53,6 @@ bool viewable(Display *d, ::Window w) {
     return w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
 }
 
-// What a window manager sends for its close box.
-void sendDelete(Display *d, ::Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
-}
-
 void click(Display *d, int x, int y, unsigned which = 1) {
     xtest::movePointer(d, x, y);
     xtest::button(d, which, true);
@@ -257,7 +244,7 @@ TEST_F(WineTest, ThePictureIsCentredMovesWhenDraggedAndClosingEndsWith255) {
         TIMEOUT_MS));
     EXPECT_TRUE(pictureWithin({352, 264, 752, 564}, orangeFire));
 
-    sendDelete(server.display, main);
+    xtest::sendDeleteWindow(server.display, main);
     EXPECT_TRUE(exitsWith255());
 }
 
@@ -293,9 +280,9 @@ TEST_F(WineTest, RightClickOpensOptionsAndOldMovieTurnsThePictureGrey) {
         },
         TIMEOUT_MS));
 
-    sendDelete(server.display, dialog);
+    xtest::sendDeleteWindow(server.display, dialog);
     EXPECT_TRUE(xtest::waitFor([&] { return !viewable(server.display, dialog); }, TIMEOUT_MS));
-    sendDelete(server.display, main);
+    xtest::sendDeleteWindow(server.display, main);
     EXPECT_TRUE(exitsWith255());
 }
 
@@ -389,9 +376,9 @@ protected:
                 },
                 TIMEOUT_MS);
         }
-        sendDelete(server.display, dialog);
+        xtest::sendDeleteWindow(server.display, dialog);
         xtest::waitFor([&] { return !viewable(server.display, dialog); }, TIMEOUT_MS);
-        sendDelete(server.display, main);
+        xtest::sendDeleteWindow(server.display, main);
         EXPECT_TRUE(exitsWith255()) << (wine ? "wine" : "native");
         return readLines(trace);
     }
