@@ -39,10 +39,10 @@ ensure_packages() {
 
 # What building the program and the runner needs.
 BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
-    libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev)
+    libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev fonts-dejavu-core)
 
 # What the tests need on top: the test frameworks and a real X server.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox fonts-dejavu-core)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox)
 
 # What the Windows build and its tests under Wine need: the cross compiler
 # with windres, GoogleTest's sources to build for the target, and Wine.

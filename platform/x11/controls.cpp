@@ -144,8 +144,6 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             InvalidateRect(hwnd, nullptr, FALSE);
         }
         return 0;
-    case BM_GETSTATE:
-        return static_cast<LRESULT>(state->check | (state->pressed ? 0x0004 : 0)); // BST_PUSHED
     case WM_PAINT:
         w->paintPending = false;
         paintButton(w, *state);

@@ -80,6 +80,7 @@ void closeDisplay() {
         if (isTopLevel(w)) topLevels.push_back(w->handle());
     for (HWND h : topLevels) DestroyWindow(h);
     closeFonts();
+    forgetColours();
     XCloseDisplay(display);
     display = nullptr;
 }

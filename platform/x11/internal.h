@@ -39,7 +39,10 @@
 // Drawing. GetDC hands out the window's one DC. StretchDIBits converts into
 // the window's back image (Surface); ReleaseDC puts the touched rectangle to
 // the server: through XShm with two images and completion events when the
-// server can attach our segments, else with XPutImage.
+// server can attach our segments, else with XPutImage. DC coordinates are
+// the window's, which are the client area's only for windows without a
+// frame of our own; nothing draws DIBs into framed windows. The layer's own
+// windows (frames, controls) draw through X and Xft directly (paint.cpp).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -273,6 +276,8 @@ enum : uint32_t { // 0xRRGGBB
     CAPTION_TEXT_COLOUR = 0xFFFFFF,
 };
 unsigned long pixelOf(uint32_t rgb);
+// Drops what pixelOf asked of the server; closeDisplay calls it.
+void forgetColours();
 
 // An off-screen picture of a whole X window, put on the window at the end,
 // so that a repaint never shows half-drawn states.
@@ -299,6 +304,7 @@ void drawText(Canvas &canvas, const DialogFont *font, int x, int top, const std:
 // ---- frame.cpp: the layer's own frame without a window manager ----
 constexpr int FRAME_BORDER = 3;   // SM_CXDLGFRAME
 constexpr int CAPTION_HEIGHT = 19; // SM_CYCAPTION
+constexpr LRESULT HIT_BORDER = 18;    // HTBORDER
 constexpr LRESULT HIT_CLOSE_BOX = 20; // HTCLOSE
 // Whether some client redirects the root's children, as window managers do.
 bool windowManagerRunning();
@@ -306,7 +312,6 @@ bool windowManagerRunning();
 RECT ownFrameFor(DWORD style, bool windowManager);
 // The close box, in window coordinates.
 RECT closeBoxRect(int width, const RECT &frame);
-constexpr LRESULT HIT_BORDER = 18;    // HTBORDER
 // HTCAPTION, HIT_CLOSE_BOX, HTCLIENT, HIT_BORDER or HTNOWHERE for a point in
 // window coordinates of a window this size with this frame.
 LRESULT hitTestFrame(int width, int height, const RECT &frame, POINT p);

@@ -30,15 +30,20 @@ XftColor xftColour(uint32_t rgb) {
 
 void setColour(Canvas &canvas, uint32_t rgb) { XSetForeground(display, canvas.gc, pixelOf(rgb)); }
 
+// Colours the server gave on visuals without fixed masks, asked once each.
+std::vector<std::pair<uint32_t, unsigned long>> &allocatedColours() {
+    static auto *list = new std::vector<std::pair<uint32_t, unsigned long>>;
+    return *list;
+}
+
 } // namespace
 
 unsigned long pixelOf(uint32_t rgb) {
     const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
     if (visual->c_class == TrueColor || visual->c_class == DirectColor)
         return channel(r, visual->red_mask) | channel(g, visual->green_mask) | channel(b, visual->blue_mask);
-    // Other visuals: the nearest colour the server gives, asked once each.
-    static std::vector<std::pair<uint32_t, unsigned long>> allocated;
-    for (const auto &[colour, pixel] : allocated)
+    // Other visuals: the nearest colour the server gives.
+    for (const auto &[colour, pixel] : allocatedColours())
         if (colour == rgb) return pixel;
     XColor c{};
     c.red = static_cast<unsigned short>(r * 257);
@@ -46,9 +51,11 @@ unsigned long pixelOf(uint32_t rgb) {
     c.blue = static_cast<unsigned short>(b * 257);
     c.flags = DoRed | DoGreen | DoBlue;
     const unsigned long pixel = XAllocColor(display, colormap, &c) ? c.pixel : BlackPixel(display, screen);
-    allocated.emplace_back(rgb, pixel);
+    allocatedColours().emplace_back(rgb, pixel);
     return pixel;
 }
+
+void forgetColours() { allocatedColours().clear(); }
 
 bool beginCanvas(Canvas &canvas, const WindowRecord *w) {
     canvas = {};

@@ -105,21 +105,27 @@ protected:
     // Drags the dialog by its caption to the screen's top-left corner, so
     // that it covers no part of the picture the tests look at.
     void moveDialogAside() {
-        const Box client = xtest::rootBox(d(), dialog);
-        Box frame = client;
-        int captionY = client.top + 10; // our own caption
+        std::vector<long> e = {0, 0, 0, 0}; // our own frame is part of the X window
         if (wm.pid > 0) {
-            const std::vector<long> e = frameExtents(dialog);
-            ASSERT_EQ(e.size(), 4u) << "openbox does not frame the dialog";
-            frame = {client.left - static_cast<int>(e[0]), client.top - static_cast<int>(e[2]),
-                     client.right + static_cast<int>(e[1]), client.bottom + static_cast<int>(e[3])};
-            captionY = client.top - static_cast<int>(e[2]) / 2;
+            ASSERT_TRUE(xtest::waitFor([&] { return (e = frameExtents(dialog)).size() == 4; }, TIMEOUT_MS))
+                << "openbox does not frame the dialog";
         }
-        xtest::drag(d(), client.left + 40, captionY, -frame.left, -frame.top);
-        ASSERT_TRUE(xtest::waitFor([&] { return xtest::rootBox(d(), dialog).left == client.left - frame.left; },
-                                   TIMEOUT_MS))
-            << "the dialog did not move; it is at " << xtest::describe(xtest::rootBox(d(), dialog));
-        picturesSide = {frame.right - frame.left, 0, WIDTH, HEIGHT};
+        const auto frame = [&] {
+            const Box c = xtest::rootBox(d(), dialog);
+            return Box{c.left - static_cast<int>(e[0]), c.top - static_cast<int>(e[2]),
+                       c.right + static_cast<int>(e[1]), c.bottom + static_cast<int>(e[3])};
+        };
+        // A window manager may still be placing the window when the first
+        // drag comes; then the drag is repeated from where the window is.
+        for (int attempt = 0; attempt < 3 && (frame().left != 0 || frame().top != 0); ++attempt) {
+            const Box f = frame();
+            const int captionY = wm.pid > 0 ? f.top + static_cast<int>(e[2]) / 2 : f.top + 10;
+            xtest::drag(d(), f.left + 40, captionY, -f.left, -f.top);
+            xtest::waitFor([&] { return frame().left == 0 && frame().top == 0; }, 1000);
+        }
+        const Box f = frame();
+        ASSERT_TRUE(f.left == 0 && f.top == 0) << "the dialog did not move; its frame is at " << xtest::describe(f);
+        picturesSide = {f.right, 0, WIDTH, HEIGHT};
     }
 
     std::vector<long> frameExtents(::Window w) {
@@ -315,16 +321,17 @@ TEST_F(DialogProgramTest, SixHundredReplacesTheBlockOnceAndKeepsTheWindow) {
     EXPECT_EQ(blocksAtExit(), "probe: work blocks allocated 2, released 2");
 }
 
-// "now!" starts a repulsion burst at once. To see one, the picture fills the
-// screen ("desktop") with 600 particles, which slows the frames to some
-// thousand a second; with the neighbour window at 16 pixels, super strong
-// forces and no crowd limit, particles restarted at the centre stay a tight
-// swarm, and with 65000 cycles no burst of its own comes for a long while.
-// The burst throws the particles out of each other's windows, and their long
-// tails light the middle of the screen. Counted there in the old-movie
-// palette, whose grey is the pixel's value: pixels of 200 and more. Runs of
-// the core with this script stay under 7100 for 3000 frames without "now!",
-// and are above 10000 for 70 frames and more after it.
+// "now!" starts a repulsion burst at once. To see one: the picture fills the
+// screen ("desktop") with 600 particles, which slows the frames to about a
+// thousand a second; the neighbour window is 16 pixels, forces super strong,
+// no crowd limit, and with 65000 cycles no burst comes by itself. A restart
+// ("vertical") puts every particle at the centre, where they stay a tight
+// swarm; the burst throws them out of each other's windows and their long
+// tails light the middle of the screen. Counted in the middle 800 x 800 in
+// the old-movie palette, whose grey is the pixel's value: pixels of 200 and
+// more. Runs of the core with this script stay under 4700 for the first 1500
+// frames after the restart without "now!", and with "now!" anywhere in the
+// first 300 frames are above 8000 for 49 frames and more.
 TEST_F(DialogProgramTest, NowBlowsTheSwarmApart) {
     startProgram();
     ASSERT_TRUE(rightClickOpens(640, 512));
@@ -338,15 +345,14 @@ TEST_F(DialogProgramTest, NowBlowsTheSwarmApart) {
         return std::count_if(shot.pixels.begin(), shot.pixels.end(),
                              [](uint32_t p) { return grey(p) && (p & 0xFF) >= 200; });
     };
-    clickButton(33); // every particle back to the centre
-    ASSERT_TRUE(marked(defaultsWith({101, 44, 53, 61, 73, 94, 83, 23, 13, 33})));
-    constexpr long APART = 10000;
+    constexpr long APART = 8000;
+    clickButton(33); // every particle to the centre
     long most = 0;
-    xtest::waitFor([&] { return (most = std::max<long>(most, bright())) >= APART; }, 300);
+    xtest::waitFor([&] { return (most = std::max<long>(most, bright())) >= APART; }, 100);
     ASSERT_LT(most, APART) << "the swarm came apart by itself";
     clickButton(84);
     long seen = 0;
-    EXPECT_TRUE(xtest::waitFor([&] { return (seen = std::max<long>(seen, bright())) >= APART; }, 3000))
+    EXPECT_TRUE(xtest::waitFor([&] { return (seen = std::max<long>(seen, bright())) >= APART; }, 2000))
         << "at most " << seen << " bright pixels after now!, " << most << " before";
     // "now!" marks nothing.
     EXPECT_TRUE(marked(defaultsWith({101, 44, 53, 61, 73, 94, 83, 23, 13, 33})));
