@@ -218,16 +218,7 @@ protected:
         return true;
     }
 
-    void sendDelete(::Window w) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(d(), "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d(), "WM_DELETE_WINDOW", False));
-        XSendEvent(d(), w, False, NoEventMask, &e);
-        XSync(d(), False);
-    }
+    void sendDelete(::Window w) { xtest::sendDeleteWindow(d(), w); }
 
     // Closes the main window and reads the probe's report.
     std::string blocksAtExit() {
