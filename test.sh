@@ -17,9 +17,11 @@ cmake --build build-win32 -j"$jobs"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARTICLES_WIN32_DIR="$here/build-win32" >/dev/null
 cmake --build build -j"$jobs"
-# The window tests drive real servers against deadlines; one that misses
-# its deadline on a loaded machine gets two more tries.
-(cd build && ctest --output-on-failure -j"$jobs" --repeat until-pass:3)
+# Every test runs once, except those that drive real servers (Xvfb, Wine)
+# against deadlines (label "server"): one of them that misses its deadline
+# on a loaded machine gets two more tries.
+(cd build && ctest --output-on-failure -j"$jobs" -LE server)
+(cd build && ctest --output-on-failure -j"$jobs" -L server --repeat until-pass:3)
 
 (cd build-win32 && WINEPREFIX="$here/build-win32/wineprefix" ctest --output-on-failure)
 

@@ -36,10 +36,10 @@ inline void plotParticle(uint32_t anchor) {
     uint8_t *p = appState.image + anchor;
     const uint32_t w = s.imageWidth;
     switch (s.sizeChoice) {
-    case 22: // medium: a 2x2 block growing right and up
+    case ID_SIZE_MEDIUM: // a 2x2 block growing right and up
         p[0] = p[1] = p[w] = p[w + 1] = 255;
         break;
-    case 23: // big: a disc four rows high with its corners left out
+    case ID_SIZE_BIG: // a disc four rows high with its corners left out
         p[0] = p[1] = 255;
         p[w - 1] = p[w] = p[w + 1] = p[w + 2] = 255;
         p[2 * w - 1] = p[2 * w] = p[2 * w + 1] = p[2 * w + 2] = 255;

@@ -4,10 +4,10 @@
 
 namespace {
 
-constexpr OptionEffect NOTHING = {Rebuild::none, 0, 0, false, false};
+constexpr OptionEffect NOTHING = {Rebuild::none, 0, 0, false};
 
 OptionEffect marked(int32_t first, int32_t last, Rebuild rebuild = Rebuild::none) {
-    return {rebuild, first, last, false, false};
+    return {rebuild, first, last, false};
 }
 
 // The value the clicked radio button stands for.
@@ -17,29 +17,25 @@ bool inRange(int32_t id, int32_t first, int32_t last) { return id >= first && id
 
 } // namespace
 
-OptionEffect applyOptionCommand(uint32_t wParam) {
+OptionEffect applyOptionCommand(int32_t id) {
     Settings &s = appState.settings;
-    // IDs are small positive numbers; anything with bits in the high word
-    // (another notification code) matches none of them.
-    if (wParam > 0xFFFFu) return NOTHING;
-    const int32_t id = static_cast<int32_t>(wParam);
 
-    if (inRange(id, 11, 13)) {
+    if (inRange(id, ID_TAILS_SHORT, ID_TAILS_LONG)) {
         s.tailsChoice = id;
         s.fadeAmount = button(id).value;
-        return marked(11, 13);
+        return marked(ID_TAILS_SHORT, ID_TAILS_LONG);
     }
-    if (inRange(id, 21, 23)) {
+    if (inRange(id, ID_SIZE_SMALL, ID_SIZE_BIG)) {
         s.sizeChoice = id;
-        return marked(21, 23);
+        return marked(ID_SIZE_SMALL, ID_SIZE_BIG);
     }
     if (id == s.startChoice) return NOTHING;
-    if (inRange(id, 31, 34)) {
+    if (inRange(id, ID_START_RANDOM, ID_START_EXPLOSION)) {
         s.startChoice = id;
-        return marked(31, 34, Rebuild::restartParticles);
+        return marked(ID_START_RANDOM, ID_START_EXPLOSION, Rebuild::restartParticles);
     }
     if (id == s.windowChoice) return NOTHING;
-    if (inRange(id, 41, 44)) {
+    if (inRange(id, ID_WINDOW_400, ID_WINDOW_DESKTOP)) {
         s.windowChoice = id;
         uint32_t width = button(id).value, height = button(id).value2;
         if (id == ID_WINDOW_DESKTOP) {
@@ -48,56 +44,56 @@ OptionEffect applyOptionCommand(uint32_t wParam) {
         }
         s.imageWidth = width >> s.zoomShift;
         s.imageHeight = height >> s.zoomShift;
-        return marked(41, 44, Rebuild::fullRebuild);
+        return marked(ID_WINDOW_400, ID_WINDOW_DESKTOP, Rebuild::fullRebuild);
     }
     if (id == s.zoomChoice) return NOTHING;
-    if (inRange(id, 111, 113)) {
+    if (inRange(id, ID_ZOOM_1X, ID_ZOOM_4X)) {
         const uint32_t shift = button(id).value;
         s.zoomChoice = id;
         s.imageWidth = (s.imageWidth << s.zoomShift) >> shift;
         s.imageHeight = (s.imageHeight << s.zoomShift) >> shift;
         s.zoomShift = shift;
-        return marked(111, 113, Rebuild::fullRebuild);
+        return marked(ID_ZOOM_1X, ID_ZOOM_4X, Rebuild::fullRebuild);
     }
     if (id == s.countChoice) return NOTHING;
-    if (inRange(id, 51, 53)) {
+    if (inRange(id, ID_COUNT_100, ID_COUNT_600)) {
         s.countChoice = id;
         s.particleCount = button(id).value;
-        return marked(51, 53, Rebuild::blockRebuild);
+        return marked(ID_COUNT_100, ID_COUNT_600, Rebuild::blockRebuild);
     }
-    if (inRange(id, 61, 63)) {
+    if (inRange(id, ID_DETECT_16, ID_DETECT_64)) {
         s.detectChoice = id;
         s.detectDistance = button(id).value;
-        return marked(61, 63);
+        return marked(ID_DETECT_16, ID_DETECT_64);
     }
-    if (inRange(id, 71, 73)) {
+    if (inRange(id, ID_FORCE_NORMAL, ID_FORCE_SUPER)) {
         s.forceChoice = id;
         s.forceShift = button(id).value;
-        return marked(71, 73);
+        return marked(ID_FORCE_NORMAL, ID_FORCE_SUPER);
     }
     if (id == s.repulsionChoice) return NOTHING;
-    if (inRange(id, 81, 83)) {
+    if (inRange(id, ID_REPULSION_2000, ID_REPULSION_65000)) {
         s.repulsionChoice = id;
         s.repulsionPeriod = button(id).value;
         s.cycleCounter = 0;
-        return marked(81, 83);
+        return marked(ID_REPULSION_2000, ID_REPULSION_65000);
     }
     if (id == ID_REPULSION_NOW) {
         s.cycleCounter = s.repulsionPeriod;
         return NOTHING;
     }
-    if (inRange(id, 91, 94)) {
+    if (inRange(id, ID_LIMIT_20, ID_LIMIT_NONE)) {
         s.limitChoice = id;
         s.crowdLimit = button(id).value;
-        return marked(91, 94);
+        return marked(ID_LIMIT_20, ID_LIMIT_NONE);
     }
-    if (inRange(id, 101, 106)) {
+    if (inRange(id, ID_COLOUR_OLD_MOVIE, ID_COLOUR_ORANGE_FIRE)) {
         s.colourChoice = id;
-        return marked(101, 106, Rebuild::rebuildPalette);
+        return marked(ID_COLOUR_OLD_MOVIE, ID_COLOUR_ORANGE_FIRE, Rebuild::rebuildPalette);
     }
     if (id == ID_RESET) {
         resetSettings();
-        return {Rebuild::fullRebuild, 0, 0, true, true};
+        return {Rebuild::fullRebuild, 0, 0, true};
     }
     return NOTHING;
 }
@@ -109,7 +105,7 @@ void resetSettings() {
     appState.settings.pixelCount = pixelCount;
 }
 
-void runCoreRebuild(Rebuild rebuild) {
+void runRebuild(Rebuild rebuild, int32_t screenWidth, int32_t screenHeight) {
     switch (rebuild) {
     case Rebuild::restartParticles:
         initParticles();
@@ -121,8 +117,12 @@ void runCoreRebuild(Rebuild rebuild) {
         releaseWorkBlock();
         rebuildWorkBlock();
         break;
-    case Rebuild::none:
     case Rebuild::fullRebuild:
+        releaseWorkBlock();
+        placeImage(appState.layout, screenWidth, screenHeight);
+        rebuildWorkBlock();
+        break;
+    case Rebuild::none:
         break;
     }
 }

@@ -1,6 +1,6 @@
-// What each button of the Options dialog does to the settings, and which
+// What each button of the Options dialog does to the settings, and the
 // rebuild the change then needs. The dialog and the headless runner both call
-// this, so a click and a scripted command behave the same.
+// these, so a click and a scripted command behave the same.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@ enum class Rebuild : uint8_t {
     restartParticles, // initParticles() over the existing picture
     rebuildPalette,   // buildPalette()
     blockRebuild,     // release, rebuildWorkBlock()
-    fullRebuild,      // release, computeLayout(), rebuildWorkBlock(), applyWindowRegion()
+    fullRebuild,      // release, placeImage(), rebuildWorkBlock(); the window side then sets the region
 };
 
 struct OptionEffect {
@@ -18,16 +18,16 @@ struct OptionEffect {
     int32_t markFirst;  // CheckRadioButton range for the clicked ID; 0 when
     int32_t markLast;   // nothing is marked
     bool markAll;       // "Reset to default": mark every group anew
-    bool result;        // what the dialog procedure returns (TRUE for reset only)
 };
 
-// Applies the command for a WM_COMMAND wParam. The whole value is compared with
-// the IDs, so only BN_CLICKED (high word 0) matches; a guard or an unknown ID
-// changes nothing and asks for nothing.
-OptionEffect applyOptionCommand(uint32_t wParam);
+// Applies the command of the button with this control ID. A guard (a click on
+// the selected button) or an unknown ID changes nothing and asks for nothing.
+OptionEffect applyOptionCommand(int32_t id);
 
 // Every setting back to its default, the repulsion cycle from 0.
 void resetSettings();
 
-// Runs the rebuilds that need no window: everything but fullRebuild.
-void runCoreRebuild(Rebuild rebuild);
+// Runs the rebuild a command asked for. A full rebuild releases the block,
+// centres the picture on a screen of this size and builds the new block;
+// the other rebuilds leave the layout alone.
+void runRebuild(Rebuild rebuild, int32_t screenWidth, int32_t screenHeight);

@@ -41,19 +41,19 @@ void initParticles() {
         Particle &p = appState.particles[k];
         const uint32_t n = s.particleCount - k;
         switch (s.startChoice) {
-        case 32: // horizontal
+        case ID_START_HORIZONTAL:
             p.vRow = randomDrift();
             p.vCol = randomVelocity();
             p.row = centreRow;
             p.col = centreCol;
             break;
-        case 33: // vertical
+        case ID_START_VERTICAL:
             p.vRow = randomVelocity();
             p.vCol = randomDrift();
             p.row = centreRow;
             p.col = centreCol;
             break;
-        case 34: { // explosion: the angle is n radians
+        case ID_START_EXPLOSION: { // the angle is n radians
             const double angle = static_cast<double>(n);
             p.vRow = scaled(std::sin(angle));
             p.vCol = scaled(std::cos(angle));

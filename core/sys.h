@@ -13,5 +13,6 @@ void *sysAllocZeroed(size_t bytes);
 
 void sysFree(void *block);
 
-// Ends the process at once with this exit code.
+// Ends the process with this exit code, as exit() does: buffered output is
+// written and atexit handlers run.
 [[noreturn]] void sysExitProcess(uint32_t code);

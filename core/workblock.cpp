@@ -1,5 +1,7 @@
 #include "workblock.h"
 
+#include <cstdio>
+
 #include "appstate.h"
 #include "sys.h"
 
@@ -23,7 +25,10 @@ void rebuildWorkBlock() {
     Settings &s = appState.settings;
     s.pixelCount = s.imageWidth * s.imageHeight;
     void *block = sysAllocZeroed(workBlockBytes(s.imageWidth, s.imageHeight, s.particleCount));
-    if (!block) sysExitProcess(0xFFFFFFFFu);
+    if (!block) {
+        std::fputs("particles: out of memory for the work block\n", stderr);
+        sysExitProcess(0xFFFFFFFFu);
+    }
 
     auto *bytes = static_cast<uint8_t *>(block);
     appState.header = static_cast<DibHeader *>(block);
@@ -56,15 +61,15 @@ struct Steps {
 
 Steps paletteSteps(int32_t colourChoice, int i) {
     switch (colourChoice) {
-    case 102: // gas fire
+    case ID_COLOUR_GAS_FIRE:
         return {i <= 85 ? 2 : (i <= 170 ? -2 : 0), i >= 170 ? 3 : 0, (i >= 85 && i <= 168) ? 3 : 0};
-    case 103: // ice blue
+    case ID_COLOUR_ICE_BLUE:
         return {i <= 85 ? 2 : 0, (i >= 85 && i <= 170) ? 2 : 0, i >= 170 ? 2 : 0};
-    case 104: // lime green
+    case ID_COLOUR_LIME_GREEN:
         return {0, 1, i >= 170 ? 3 : 0};
-    case 105: // cherry red
+    case ID_COLOUR_CHERRY_RED:
         return {i >= 170 ? 3 : 0, i >= 170 ? 3 : 0, 1};
-    case 106: // orange fire
+    case ID_COLOUR_ORANGE_FIRE:
         return {0, i >= 128 ? 2 : 0, i <= 126 ? 2 : 0};
     default: // old movie, and any unknown choice
         return {1, 1, 1};

@@ -49,7 +49,8 @@ uint32_t tailMarginBytes(uint32_t imageWidth, uint32_t imageHeight);
 size_t workBlockBytes(uint32_t imageWidth, uint32_t imageHeight, uint32_t particleCount);
 
 // Builds a new block for the current settings and makes it current; the old
-// one must already be released. Ends the process when memory runs out.
+// one must already be released. When memory runs out, says so in one line on
+// standard error and ends the process with 0xFFFFFFFF.
 void rebuildWorkBlock();
 
 // Releases the current block, if any.

@@ -5,7 +5,7 @@
 #include "frame.h"
 #include "shell/shell.h"
 
-// The loop's message record; the core's AppState holds no window-system types.
+// The loop's message record, the window side's own.
 static MSG msg;
 
 // A one-row bitmap header with the palette, for widths whose rows are not

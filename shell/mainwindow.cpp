@@ -1,11 +1,11 @@
 // The main window: a borderless popup over the whole screen, clipped to the
 // centred picture, every point of which answers as a caption.
 #include "appstate.h"
-#include "dialog/dialog.h"
+#include "shell/optionsdialog.h"
 #include "shell/shell.h"
 #include "shell/trace.h"
 
-void registerMainClass() {
+bool registerMainClass() {
     WNDCLASSA wc = {};
     wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = MainWindowProc;
@@ -17,13 +17,14 @@ void registerMainClass() {
     wc.hbrBackground = NULL;
     wc.lpszMenuName = NULL;
     wc.lpszClassName = MAIN_WINDOW_NAME;
-    RegisterClassA(&wc);
+    return RegisterClassA(&wc) != 0;
 }
 
-void createMainWindow() {
+bool createMainWindow() {
     appState.mainWindow = CreateWindowExA(0, MAIN_WINDOW_NAME, MAIN_WINDOW_NAME, WS_POPUP, 0, 0,
                                           appState.layout.screenWidth, appState.layout.screenHeight, NULL, NULL,
                                           appState.moduleInstance, NULL);
+    return appState.mainWindow.value != nullptr;
 }
 
 void computeLayout() {

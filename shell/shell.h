@@ -7,11 +7,12 @@
 // Class name and title of the main window.
 inline constexpr char MAIN_WINDOW_NAME[] = "Virudarazed's Particles";
 
-// Registers the main window class with the module's icon.
-void registerMainClass();
+// Registers the main window class with the module's icon; false when the
+// class cannot be registered (or already is).
+bool registerMainClass();
 
-// Creates the invisible popup that covers the screen.
-void createMainWindow();
+// Creates the invisible popup that covers the screen; false when it cannot.
+bool createMainWindow();
 
 // Re-reads the screen size and centres the displayed image on it.
 void computeLayout();

@@ -32,26 +32,18 @@ inline constexpr Scenario SCENARIOS[] = {
 };
 inline constexpr int SCENARIO_COUNT = static_cast<int>(sizeof SCENARIOS / sizeof SCENARIOS[0]);
 
-// A click as the dialog makes it, the window aside: the layout keeps the
-// screen size it last read.
+// A click as the dialog makes it, the window aside: a full rebuild keeps the
+// screen size of the last layout.
 inline OptionEffect clickOption(int32_t id) {
-    const OptionEffect e = applyOptionCommand(static_cast<uint32_t>(id));
-    if (e.rebuild == Rebuild::fullRebuild) {
-        releaseWorkBlock();
-        placeImage(appState.layout, appState.layout.screenWidth, appState.layout.screenHeight);
-        rebuildWorkBlock();
-    } else {
-        runCoreRebuild(e.rebuild);
-    }
+    const OptionEffect e = applyOptionCommand(id);
+    runRebuild(e.rebuild, appState.layout.screenWidth, appState.layout.screenHeight);
     return e;
 }
 
 // The scene's state before its warm-up frames: a fresh start on its screen
 // with its seed, then its clicks. Releases any current block first.
 inline void startScenario(const Scenario &scenario) {
-    if (appState.header) releaseWorkBlock();
-    appState = AppState{};
-    appState.settings = DEFAULT_SETTINGS;
+    resetAppState();
     appState.randomState = scenario.seed;
     placeImage(appState.layout, static_cast<int32_t>(scenario.screenWidth), static_cast<int32_t>(scenario.screenHeight));
     rebuildWorkBlock();

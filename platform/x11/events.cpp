@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <poll.h>
 
 #include "internal.h"
 
@@ -242,14 +241,6 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
         }
     }
     return FALSE;
-}
-
-BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
-    while (!PeekMessageA(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE)) {
-        pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-        poll(&connection, 1, -1);
-    }
-    return lpMsg->message != WM_QUIT;
 }
 
 BOOL WINAPI TranslateMessage(const MSG *lpMsg) {

@@ -13,7 +13,6 @@ namespace {
 
 char moduleToken;           // the one module: its address is the HMODULE
 IconRecord stockIcon;        // stands for icons the layer has no pixels for
-char arrowCursor;
 
 std::vector<IconRecord *> &icons() {
     static auto *list = new std::vector<IconRecord *>;
@@ -62,5 +61,3 @@ HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
     return reinterpret_cast<HICON>(&stockIcon);
 #endif
 }
-
-HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR) { return reinterpret_cast<HCURSOR>(&arrowCursor); }

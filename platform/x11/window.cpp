@@ -327,30 +327,12 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
     return wasVisible ? TRUE : FALSE;
 }
 
-BOOL WINAPI UpdateWindow(HWND hWnd) {
-    WindowRecord *w = findWindow(hWnd);
-    if (!w) return FALSE;
-    if (w->paintPending) sendMessage(w, WM_PAINT, 0, 0);
-    return TRUE;
-}
-
 BOOL WINAPI IsWindow(HWND hWnd) { return findWindow(hWnd) ? TRUE : FALSE; }
 
 BOOL WINAPI IsWindowVisible(HWND hWnd) {
     for (WindowRecord *w = findWindow(hWnd); w; w = findWindow(w->parent))
         if (!w->visible) return FALSE;
     return findWindow(hWnd) ? TRUE : FALSE;
-}
-
-BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
-    WindowRecord *w = findWindow(hWnd);
-    if (!w) return FALSE;
-    w->rect = {X, Y, X + std::max(0, nWidth), Y + std::max(0, nHeight)};
-    placeXWindow(w);
-    sendMessage(w, WM_MOVE, 0, MAKELPARAM(X, Y));
-    sendMessage(w, WM_SIZE, 0, MAKELPARAM(nWidth, nHeight));
-    if (bRepaint) w->paintPending = true;
-    return TRUE;
 }
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
@@ -375,18 +357,6 @@ HWND WINAPI GetParent(HWND hWnd) {
     WindowRecord *w = findWindow(hWnd);
     if (!w) return nullptr;
     return w->parent ? w->parent : w->owner;
-}
-
-BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString) {
-    WindowRecord *w = findWindow(hWnd);
-    if (!w) return FALSE;
-    return static_cast<BOOL>(sendMessage(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : "")));
-}
-
-int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
-    WindowRecord *w = findWindow(hWnd);
-    if (!w || !lpString || nMaxCount <= 0) return 0;
-    return static_cast<int>(sendMessage(w, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
 }
 
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {

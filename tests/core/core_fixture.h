@@ -12,10 +12,7 @@ protected:
     void TearDown() override { releaseWorkBlock(); }
 
     static void resetState() {
-        if (appState.header) releaseWorkBlock();
-        appState = AppState{};
-        appState.settings = DEFAULT_SETTINGS;
-        appState.randomState = RANDOM_INITIAL_STATE;
+        resetAppState();
         placeImage(appState.layout, 1024, 768);
     }
 

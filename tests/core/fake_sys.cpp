@@ -1,7 +1,6 @@
 #include "fake_sys.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 #include "sys.h"
 
@@ -30,4 +29,4 @@ void sysFree(void *block) {
     std::free(block);
 }
 
-void sysExitProcess(uint32_t code) { _exit(static_cast<int>(code)); }
+void sysExitProcess(uint32_t code) { std::exit(static_cast<int>(code)); }

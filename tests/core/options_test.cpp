@@ -13,7 +13,7 @@ protected:
         CoreTest::SetUp();
         rebuild();
     }
-    static OptionEffect click(uint32_t id) { return clickOption(static_cast<int32_t>(id)); }
+    static OptionEffect click(int32_t id) { return clickOption(id); }
 };
 
 // Each button against the setting it writes, the rebuild it asks for and the
@@ -55,14 +55,14 @@ TEST_F(OptionsTest, EveryButtonSetsItsValueAndAsksForItsRebuild) {
     for (const Case &c : cases) {
         resetState();
         rebuild();
-        const OptionEffect e = applyOptionCommand(static_cast<uint32_t>(c.id));
+        const OptionEffect e = applyOptionCommand(c.id);
         if (c.field) {
             EXPECT_EQ(settings().*c.field, c.value) << c.id;
         }
         EXPECT_EQ(e.rebuild, c.rebuild) << c.id;
         EXPECT_EQ(e.markFirst, c.first) << c.id;
         EXPECT_EQ(e.markLast, c.last) << c.id;
-        EXPECT_FALSE(e.result) << c.id;
+        EXPECT_FALSE(e.markAll) << c.id;
         const OptionGroup *g = nullptr;
         ASSERT_NE(findOptionButton(c.id, &g), nullptr);
         EXPECT_EQ(settings().*(g->choice), c.id);
@@ -75,19 +75,22 @@ TEST_F(OptionsTest, GuardsStopAClickOnTheSelectedButton) {
         rebuild();
         settings().cycleCounter = 123;
         const Settings before = settings();
-        const OptionEffect e = applyOptionCommand(static_cast<uint32_t>(id));
+        const OptionEffect e = applyOptionCommand(id);
         EXPECT_EQ(std::memcmp(&before, &settings(), sizeof before), 0) << id;
         EXPECT_EQ(e.rebuild, Rebuild::none) << id;
         EXPECT_EQ(e.markFirst, 0) << id;
     }
 }
 
-TEST_F(OptionsTest, OnlyPlainClicksAndKnownIdsDoAnything) {
+// IDs of no button, among them what a notification other than BN_CLICKED
+// would be if the dialog passed its whole wParam on.
+TEST_F(OptionsTest, UnknownIdsDoNothing) {
     const Settings before = settings();
-    for (uint32_t wParam : {0x10000u | 53u, 0x50000u | 11u, 0u, 14u, 45u, 1000u, 1002u, 0xFFFFFFFFu}) {
-        const OptionEffect e = applyOptionCommand(wParam);
-        EXPECT_EQ(e.rebuild, Rebuild::none) << wParam;
-        EXPECT_EQ(e.markFirst, 0) << wParam;
+    for (uint32_t value : {0x10000u | ID_COUNT_600, 0x50000u | ID_TAILS_SHORT, 0u, 14u, 45u, 1000u, 1002u, 0xFFFFFFFFu}) {
+        const int32_t id = static_cast<int32_t>(value);
+        const OptionEffect e = applyOptionCommand(id);
+        EXPECT_EQ(e.rebuild, Rebuild::none) << id;
+        EXPECT_EQ(e.markFirst, 0) << id;
     }
     EXPECT_EQ(std::memcmp(&before, &settings(), sizeof before), 0);
 }
@@ -106,7 +109,7 @@ TEST_F(OptionsTest, ZoomingOutAndBackLosesOnlyTheRemainder) {
     for (int32_t window : {41, 42, 43}) {
         resetState();
         rebuild();
-        click(static_cast<uint32_t>(window));
+        click(window);
         const uint32_t w = settings().imageWidth, h = settings().imageHeight;
         click(113);
         EXPECT_EQ(settings().imageWidth, w / 4);
@@ -164,10 +167,9 @@ TEST_F(OptionsTest, ANewStartPatternKeepsThePictureACountChangeClearsIt) {
 }
 
 TEST_F(OptionsTest, ResetRestoresEveryDefault) {
-    for (uint32_t id : {11u, 23u, 32u, 43u, 113u, 53u, 63u, 73u, 83u, 94u, 101u}) click(id);
+    for (int32_t id : {11, 23, 32, 43, 113, 53, 63, 73, 83, 94, 101}) click(id);
     for (int f = 0; f < 5; ++f) computeFrame();
     const OptionEffect e = click(1001);
-    EXPECT_TRUE(e.result);
     EXPECT_TRUE(e.markAll);
     EXPECT_EQ(e.rebuild, Rebuild::fullRebuild);
     Settings want = DEFAULT_SETTINGS;
@@ -187,9 +189,12 @@ TEST_F(OptionsTest, LayoutCentresEvenAPictureLargerThanTheScreen) {
     };
     const Case cases[] = {
         {1024, 768, 400, 300, 0, {768, 1024, 234, 534, 312, 712}},
+        {1023, 767, 400, 300, 0, {767, 1023, 233, 533, 311, 711}}, // an odd difference rounds down
         {1024, 768, 160, 120, 2, {768, 1024, 144, 624, 192, 832}},
+        // Larger than the screen: negative offsets, the middle on screen.
         {640, 480, 800, 600, 0, {480, 640, -60, 540, -80, 720}},
         {641, 479, 800, 600, 0, {479, 641, -61, 539, -80, 720}},
+        {639, 479, 800, 600, 0, {479, 639, -61, 539, -81, 719}}, // an odd overflow rounds down too
         {1366, 768, 341, 192, 2, {768, 1366, 0, 768, 1, 1365}},
     };
     for (const Case &c : cases) {

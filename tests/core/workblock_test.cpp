@@ -126,7 +126,7 @@ TEST_F(WorkBlockTest, AFailedAllocationEndsTheProcessWithMinusOne) {
             fakesys::failNextAllocation = true;
             rebuildWorkBlock();
         },
-        ::testing::ExitedWithCode(EXIT_MINUS_ONE), "^$");
+        ::testing::ExitedWithCode(EXIT_MINUS_ONE), "^particles: out of memory for the work block\n$");
 }
 
 TEST_F(WorkBlockTest, ReleaseFreesTheOneBlock) {

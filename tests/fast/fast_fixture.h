@@ -125,10 +125,7 @@ protected:
     }
 
     static void freshState() {
-        if (appState.header) releaseWorkBlock();
-        appState = AppState{};
-        appState.settings = DEFAULT_SETTINGS;
-        appState.randomState = RANDOM_INITIAL_STATE;
+        resetAppState();
         placeImage(appState.layout, 1024, 768);
     }
 

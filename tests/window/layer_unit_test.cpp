@@ -1,6 +1,6 @@
-// What the layer and the layout decide without a server: where the picture
-// goes, which part of a window its region leaves visible, which monitor is
-// the screen, and how an 8-bit DIB becomes 32-bit pixels.
+// What the layer decides without a server: which part of a window its region
+// leaves visible, which monitor is the screen, and how an 8-bit DIB becomes
+// 32-bit pixels. (Where the picture goes is the core's, tested there.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,43 +9,6 @@
 #include "platform/x11/internal.h"
 
 namespace {
-
-struct LayoutCase {
-    const char *name;
-    uint32_t imageWidth, imageHeight, zoomShift;
-    int32_t screenWidth, screenHeight;
-    int32_t left, top, right, bottom;
-};
-void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.name; }
-
-class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
-
-TEST_P(LayoutTest, CentresTheDisplayedImage) {
-    const LayoutCase &c = GetParam();
-    appState.settings = DEFAULT_SETTINGS;
-    appState.settings.imageWidth = c.imageWidth;
-    appState.settings.imageHeight = c.imageHeight;
-    appState.settings.zoomShift = c.zoomShift;
-    ScreenLayout l{};
-    placeImage(l, c.screenWidth, c.screenHeight);
-    EXPECT_EQ(l.screenWidth, c.screenWidth);
-    EXPECT_EQ(l.screenHeight, c.screenHeight);
-    EXPECT_EQ(l.imageLeft, c.left);
-    EXPECT_EQ(l.imageTop, c.top);
-    EXPECT_EQ(l.imageRight, c.right);
-    EXPECT_EQ(l.imageBottom, c.bottom);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Screens, LayoutTest,
-    ::testing::Values(LayoutCase{"default", 400, 300, 0, 1024, 768, 312, 234, 712, 534},
-                      LayoutCase{"size640x480at4x", 160, 120, 2, 1024, 768, 192, 144, 832, 624},
-                      LayoutCase{"desktop1366at4x", 341, 192, 2, 1366, 768, 1, 0, 1365, 768},
-                      LayoutCase{"oddDifferenceRoundsDown", 400, 300, 0, 1023, 767, 311, 233, 711, 533},
-                      // Larger than the screen: negative offsets, the middle on screen.
-                      LayoutCase{"size800x600on640x480", 800, 600, 0, 640, 480, -80, -60, 720, 540},
-                      LayoutCase{"oddOverflowRoundsDown", 800, 600, 0, 639, 479, -81, -61, 719, 539}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Regions ----
 

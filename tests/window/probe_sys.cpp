@@ -1,10 +1,9 @@
-// The core's system seam for the probe build of the program: the same
-// services, plus a count of work blocks allocated and released that is
-// printed at exit, so a test sees whether the block went before the end.
+// The core's memory and exit for the probe build of the program (the tick
+// count is the usual one): the same services, plus a count of work blocks
+// allocated and released that is printed at exit, so a test sees whether the
+// block went before the end.
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <unistd.h>
 
 #include "sys.h"
 
@@ -19,12 +18,6 @@ const bool registered = std::atexit(report) == 0;
 
 } // namespace
 
-uint32_t sysTickCount() {
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
-}
-
 void *sysAllocZeroed(size_t bytes) {
     void *block = std::calloc(1, bytes);
     if (block) ++allocated;
@@ -38,5 +31,5 @@ void sysFree(void *block) {
 
 void sysExitProcess(uint32_t code) {
     (void)registered;
-    _exit(static_cast<int>(code));
+    std::exit(static_cast<int>(code));
 }

@@ -1,7 +1,8 @@
 // The Options dialog: opening it from the main window, closing it, marking
-// the current choices, and running the command behind each button.
+// the current choices, and the window's part of each button's command (the
+// settings and the rebuild are the core's).
 
-#include "dialog.h"
+#include "shell/optionsdialog.h"
 
 #include "appstate.h"
 #include "options.h"
@@ -20,23 +21,21 @@ void showCurrentChoices(HWND dialog) {
         CheckRadioButton(dialog, group.firstId, group.lastId, appState.settings.*group.choice);
 }
 
-// The command of one button: the settings change in the core, the rebuilds
-// that need the window happen here, then the new choice is marked.
+// The command of one button. The whole wParam is compared with the control
+// IDs, so only BN_CLICKED (notification code 0 in the high word) matches; the
+// core changes the settings and rebuilds on the screen as it is now, the
+// window takes the new region, then the new choice is marked.
 static INT_PTR runOptionCommand(HWND dialog, WPARAM wParam) {
-    const OptionEffect effect = applyOptionCommand(static_cast<uint32_t>(wParam));
-    if (effect.rebuild == Rebuild::fullRebuild) {
-        releaseWorkBlock();
-        computeLayout();
-        rebuildWorkBlock();
-        applyWindowRegion();
-    } else {
-        runCoreRebuild(effect.rebuild);
-    }
+    if (wParam > 0xFFFF) return FALSE;
+    const int32_t id = static_cast<int32_t>(wParam);
+    const OptionEffect effect = applyOptionCommand(id);
+    runRebuild(effect.rebuild, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    if (effect.rebuild == Rebuild::fullRebuild) applyWindowRegion();
     if (effect.markAll)
         showCurrentChoices(dialog);
     else if (effect.markFirst)
-        CheckRadioButton(dialog, effect.markFirst, effect.markLast, static_cast<int>(wParam));
-    return effect.result ? TRUE : FALSE;
+        CheckRadioButton(dialog, effect.markFirst, effect.markLast, id);
+    return id == ID_RESET ? TRUE : FALSE;
 }
 
 static INT_PTR handleDialogMessage(HWND dialog, UINT message, WPARAM wParam) {
