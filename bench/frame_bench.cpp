@@ -25,6 +25,7 @@
 #include "frame_paths.h"
 #include "reference_frame.h"
 #include "scenarios.h"
+#include "snapshot.h"
 #include "workblock.h"
 
 namespace {
@@ -32,30 +33,13 @@ namespace {
 // The state of a scene after its warm-up frames.
 struct Snapshot {
     bool made = false;
-    std::vector<uint8_t> block;
-    AppState state;
+    FrameState state;
     size_t imageAt = 0, particlesAt = 0; // offsets into the block
     std::vector<uint8_t> copyTarget;     // where the memcpy variants write
 };
 
 Snapshot snapshots[SCENARIO_COUNT];
 int loadedScenario = -1;
-
-size_t currentBlockBytes() {
-    const Settings &s = appState.settings;
-    return workBlockBytes(s.imageWidth, s.imageHeight, s.particleCount);
-}
-
-// The values of appState other than the pointers into the block.
-void restoreFields(const AppState &from) {
-    appState.settings = from.settings;
-    appState.randomState = from.randomState;
-    appState.capturedRow = from.capturedRow;
-    appState.capturedCol = from.capturedCol;
-    appState.sumRow = from.sumRow;
-    appState.sumCol = from.sumCol;
-    appState.neighbourCount = from.neighbourCount;
-}
 
 // Makes scene `index` current, in its warmed-up state.
 void loadScenario(int index) {
@@ -66,16 +50,14 @@ void loadScenario(int index) {
         if (!snap.made) {
             for (uint32_t f = 0; f < SCENARIOS[index].warmUpFrames; ++f) computeFrame();
             const auto *start = reinterpret_cast<const uint8_t *>(appState.header);
-            snap.block.assign(start, start + currentBlockBytes());
-            snap.state = appState;
+            snap.state = captureState();
             snap.imageAt = static_cast<size_t>(appState.image - start);
             snap.particlesAt = static_cast<size_t>(reinterpret_cast<const uint8_t *>(appState.particles) - start);
-            snap.copyTarget.assign(snap.block.size(), 0);
+            snap.copyTarget.assign(snap.state.block.size(), 0);
             snap.made = true;
         }
     }
-    std::memcpy(appState.header, snap.block.data(), snap.block.size());
-    restoreFields(snap.state);
+    restoreState(snap.state);
 }
 
 enum class Stage { frame, scan, fade };
@@ -119,13 +101,13 @@ void restoreForStage(int index, Stage stage) {
     const Snapshot &snap = snapshots[index];
     if (stage != Stage::scan) {
         // The image and its tail margin: the fade covers three rows past it.
-        std::memcpy(appState.image, snap.block.data() + snap.imageAt, snap.particlesAt - snap.imageAt);
+        std::memcpy(appState.image, snap.state.block.data() + snap.imageAt, snap.particlesAt - snap.imageAt);
     }
     if (stage != Stage::fade) {
-        std::memcpy(appState.particles, snap.block.data() + snap.particlesAt,
-                    16 * size_t{snap.state.settings.particleCount});
+        std::memcpy(appState.particles, snap.state.block.data() + snap.particlesAt,
+                    16 * size_t{snap.state.fields.settings.particleCount});
     }
-    restoreFields(snap.state);
+    restoreFields(snap.state.fields);
 }
 
 void runVariant(Stage stage, Variant variant, Snapshot &snap) {

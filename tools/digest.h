@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "appstate.h"
+
 inline constexpr uint64_t DIGEST_START = 0xcbf29ce484222325ull;
 
 inline uint64_t digestBytes(const void *data, size_t size, uint64_t digest = DIGEST_START) {
@@ -15,3 +17,14 @@ inline uint64_t digestBytes(const void *data, size_t size, uint64_t digest = DIG
     }
     return digest;
 }
+
+// The parts of the current state that a frame or a command changes, each
+// digested on its own or all three in this order, one after the other.
+inline uint64_t digestImage(uint64_t digest = DIGEST_START) {
+    return digestBytes(appState.image, appState.settings.pixelCount, digest);
+}
+inline uint64_t digestParticles(uint64_t digest = DIGEST_START) {
+    return digestBytes(appState.particles, 16 * size_t{appState.settings.particleCount}, digest);
+}
+inline uint64_t digestPalette(uint64_t digest = DIGEST_START) { return digestBytes(currentPalette(), 1024, digest); }
+inline uint64_t digestState() { return digestPalette(digestParticles(digestImage())); }

@@ -211,9 +211,7 @@ int main(int argc, char **argv) {
     case Dump::palette: ok = writeAll(currentPalette(), 1024); break;
     case Dump::header: ok = writeAll(appState.header, sizeof(DibHeader)); break;
     case Dump::none: {
-        uint64_t digest = digestBytes(appState.image, s.pixelCount);
-        digest = digestBytes(appState.particles, particleBytes, digest);
-        digest = digestBytes(currentPalette(), 1024, digest);
+        const uint64_t digest = digestState();
         std::printf("image %ux%u particles %u cycle %u random 0x%08x hash %016llx\n", s.imageWidth, s.imageHeight,
                     s.particleCount, s.cycleCounter, appState.randomState, static_cast<unsigned long long>(digest));
         break;

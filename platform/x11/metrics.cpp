@@ -50,10 +50,10 @@ int WINAPI GetSystemMetrics(int nIndex) {
     case SM_CYSMICON:
         return 16;
     case SM_CYCAPTION:
-        return 19;
+        return CAPTION_HEIGHT;
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME:
-        return 3;
+        return FRAME_BORDER;
     default:
         return 0;
     }

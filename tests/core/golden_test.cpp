@@ -31,10 +31,7 @@ TEST_P(GoldenTest, MatchesItsDigests) {
         while (next < g.commands.size() && g.commands[next].first == f) clickOption(g.commands[next++].second);
         computeFrame();
     }
-    const Settings &s = settings();
-    const uint64_t image = digestBytes(appState.image, s.pixelCount);
-    const uint64_t particles = digestBytes(appState.particles, 16 * size_t{s.particleCount});
-    const uint64_t palette = digestBytes(currentPalette(), 1024);
+    const uint64_t image = digestImage(), particles = digestParticles(), palette = digestPalette();
     std::printf("%s: 0x%016llxull, 0x%016llxull, 0x%016llxull\n", g.name, static_cast<unsigned long long>(image),
                 static_cast<unsigned long long>(particles), static_cast<unsigned long long>(palette));
     EXPECT_EQ(image, g.imageDigest);

@@ -13,11 +13,23 @@ TEST_F(RandomTest, FromStateZeroTheFirstDrawIs33) {
     EXPECT_EQ(appState.randomState, 0x2531011u);
 }
 
-TEST_F(RandomTest, LinearCongruenceWithItsOwnConstants) {
-    appState.randomState = 0x2531011u;
-    const uint32_t expected = 0x2531011u * 0x214013u + 0x2531011u;
-    EXPECT_EQ(randomBelow(0xFFFFFFFFu), expected % 0xFFFFFFFFu);
-    EXPECT_EQ(appState.randomState, expected);
+// state = state * 0x214013 + 0x2531011 (mod 2^32), the draw is the new state
+// modulo n; the expected states were worked out apart from the code.
+TEST_F(RandomTest, EachDrawIsTheNextCongruentialStateModuloN) {
+    struct Case {
+        uint32_t state, n, draw, next;
+    };
+    const Case cases[] = {
+        {0x02531011u, 1000, 380, 0x04B28154u},
+        {0x04B28154u, 7, 6, 0xA7BBA94Du},
+        {0xF00DF00Du, 600, 328, 0x410C2108u},
+        {0x02531011u, 0xFFFFFFFFu, 0x04B28154u, 0x04B28154u},
+    };
+    for (const Case &c : cases) {
+        appState.randomState = c.state;
+        EXPECT_EQ(randomBelow(c.n), c.draw) << std::hex << c.state;
+        EXPECT_EQ(appState.randomState, c.next) << std::hex << c.state;
+    }
 }
 
 TEST_F(RandomTest, SeedPutsTheTicksLowByteOnTop) {

@@ -131,10 +131,18 @@ TEST_F(FadeTest, EveryFadeAmountOnEveryContent) {
     }
 }
 
-TEST_F(FadeTest, BlackPicturesStayBlackAndTheMarginsKeepTheirBytes) {
+TEST_F(FadeTest, BlackPicturesStayBlackAndABrightByteAnywhereIsSeen) {
+    // A black picture, margins included, comes out of every path with every
+    // byte of the block as it was.
+    newBlock(400, 300, 0);
+    for (Path path : availablePaths()) {
+        fill(Content::flat, 0, 0);
+        const FrameState black = captureState();
+        runFade(path);
+        EXPECT_EQ(stateDifference(black, captureState()), "") << "black picture " << pathName(path);
+    }
     // All-black chunks are skipped; a single bright byte anywhere, margins
     // included, must still be seen by them.
-    newBlock(400, 300, 0);
     const size_t w = 400, p = 120000;
     const size_t spots[] = {0, 1, 15, 16, 17, w - 1, w, 31 * w + 200, p - 1, p, p + 3 * w - 1, p + 3 * w, p + 4 * w - 1};
     for (size_t spot : spots) {

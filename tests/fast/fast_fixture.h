@@ -1,7 +1,6 @@
 // Shared by the differential tests of the frame step: the paths this
-// processor can run, a fresh global record around each test, and snapshots
-// of the whole state (every byte of the work block and the values of
-// appState) to run a path and the reference from the same start.
+// processor can run, a fresh global record around each test, and where two
+// snapshots of the whole state (snapshot.h) first differ.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "cpu.h"
 #include "frame_paths.h"
 #include "reference_frame.h"
+#include "snapshot.h"
 #include "workblock.h"
 
 enum class Path { scalar, sse2, avx2 };
@@ -56,32 +56,6 @@ inline uint32_t runFade(Path path) {
     case Path::avx2: return fadeImageAvx2();
     }
     return 0;
-}
-
-// Everything a frame step may change.
-struct FrameState {
-    std::vector<uint8_t> block;
-    AppState fields; // the pointers in it are those of the block it came from
-};
-
-inline size_t currentBlockBytes() {
-    const Settings &s = appState.settings;
-    return workBlockBytes(s.imageWidth, s.imageHeight, s.particleCount);
-}
-
-inline FrameState captureState() {
-    const auto *start = reinterpret_cast<const uint8_t *>(appState.header);
-    return {std::vector<uint8_t>(start, start + currentBlockBytes()), appState};
-}
-
-// Puts a captured state back into the current block (of the same sizes).
-inline void restoreState(const FrameState &state) {
-    std::memcpy(appState.header, state.block.data(), state.block.size());
-    AppState fields = state.fields;
-    fields.header = appState.header;
-    fields.image = appState.image;
-    fields.particles = appState.particles;
-    appState = fields;
 }
 
 // Where two states of the same block first differ, in the block's terms;

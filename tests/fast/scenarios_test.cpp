@@ -26,9 +26,7 @@ TEST_F(FastTest, TheRunnerReproducesEveryScene) {
         startScenario(s);
         for (uint32_t f = 0; f < s.warmUpFrames; ++f) computeFrame();
         const Settings &set = appState.settings;
-        uint64_t digest = digestBytes(appState.image, set.pixelCount);
-        digest = digestBytes(appState.particles, 16 * size_t{set.particleCount}, digest);
-        digest = digestBytes(currentPalette(), 1024, digest);
+        const uint64_t digest = digestState();
         char hash[32];
         std::snprintf(hash, sizeof hash, "hash %016llx\n", static_cast<unsigned long long>(digest));
         const std::string summary = runnerSummary(scenarioRunnerArguments(s));
