@@ -45,10 +45,11 @@ int loadedScenario = -1;
 void loadScenario(int index) {
     Snapshot &snap = snapshots[index];
     if (loadedScenario != index) {
-        startScenario(SCENARIOS[index]);
         loadedScenario = index;
-        if (!snap.made) {
-            for (uint32_t f = 0; f < SCENARIOS[index].warmUpFrames; ++f) computeFrame();
+        if (snap.made) {
+            startScenario(SCENARIOS[index]);
+        } else {
+            playScenario(SCENARIOS[index]);
             const auto *start = reinterpret_cast<const uint8_t *>(appState.header);
             snap.state = captureState();
             snap.imageAt = static_cast<size_t>(appState.image - start);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "appstate.h"
+#include "frame.h"
 #include "options.h"
 
 inline constexpr int MAX_SCENARIO_CLICKS = 8;
@@ -48,6 +49,50 @@ inline void startScenario(const Scenario &scenario) {
     placeImage(appState.layout, static_cast<int32_t>(scenario.screenWidth), static_cast<int32_t>(scenario.screenHeight));
     rebuildWorkBlock();
     for (int i = 0; i < scenario.clickCount; ++i) clickOption(scenario.clicks[i]);
+}
+
+// The scene after its warm-up frames, the state its measurements start from.
+inline void playScenario(const Scenario &scenario) {
+    startScenario(scenario);
+    for (uint32_t f = 0; f < scenario.warmUpFrames; ++f) computeFrame();
+}
+
+// Longer seeded runs on a 1024 x 768 screen that also click while they run,
+// for the golden digests: a scene whose warmUpFrames is the length of the
+// run, and clicks before frame F of it.
+struct TimedClick {
+    uint32_t frame;
+    int32_t id;
+};
+inline constexpr int MAX_LATER_CLICKS = 4;
+
+struct ScriptedRun {
+    Scenario scene;
+    int laterCount;
+    TimedClick later[MAX_LATER_CLICKS];
+};
+
+// "defaults" crosses the first burst (frames 2000 to 2049) and ends after it.
+inline constexpr ScriptedRun SCRIPTED_RUNS[] = {
+    {{"defaults_2100", 1024, 768, 0xF00DF00Du, 2100, 0, {}}, 0, {}},
+    {{"big_600_gas_random", 1024, 768, 0x12345678u, 700, 4, {ID_COUNT_600, ID_SIZE_BIG, ID_COLOUR_GAS_FIRE, ID_START_RANDOM}},
+     1, {{300, ID_REPULSION_NOW}}},
+    {{"zoom4_640_strong_nolimit", 1024, 768, 0xCAFEu, 600, 6,
+      {ID_ZOOM_4X, ID_WINDOW_640, ID_FORCE_STRONG, ID_LIMIT_NONE, ID_DETECT_64, ID_TAILS_SHORT}},
+     0, {}},
+    {{"small_horizontal_ice_long", 1024, 768, 7u, 500, 5,
+      {ID_SIZE_SMALL, ID_START_HORIZONTAL, ID_COLOUR_ICE_BLUE, ID_TAILS_LONG, ID_LIMIT_20}},
+     1, {{250, ID_START_VERTICAL}}},
+};
+
+// Starts the run's scene and computes all its frames, with its clicks.
+inline void playScriptedRun(const ScriptedRun &run) {
+    startScenario(run.scene);
+    int next = 0;
+    for (uint32_t f = 0; f < run.scene.warmUpFrames; ++f) {
+        while (next < run.laterCount && run.later[next].frame == f) clickOption(run.later[next++].id);
+        computeFrame();
+    }
 }
 
 // The same scene for particles-sim, warm-up frames included.

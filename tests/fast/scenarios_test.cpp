@@ -23,8 +23,7 @@ std::string runnerSummary(const std::string &arguments) {
 TEST_F(FastTest, TheRunnerReproducesEveryScene) {
     for (const Scenario &s : SCENARIOS) {
         if (SANITIZED && s.screenWidth > 1024) continue;
-        startScenario(s);
-        for (uint32_t f = 0; f < s.warmUpFrames; ++f) computeFrame();
+        playScenario(s);
         const Settings &set = appState.settings;
         const uint64_t digest = digestState();
         char hash[32];
