@@ -158,9 +158,9 @@ TEST_F(FrameTest, PlotShapes) {
         std::vector<int> offsets; // from the anchor, in bytes, W = 20
     };
     const Case cases[] = {
-        {21, {0}},
-        {22, {0, 1, 20, 21}},
-        {23, {0, 1, 19, 20, 21, 22, 39, 40, 41, 42, 60, 61}},
+        {ID_SIZE_SMALL, {0}},
+        {ID_SIZE_MEDIUM, {0, 1, 20, 21}},
+        {ID_SIZE_BIG, {0, 1, 19, 20, 21, 22, 39, 40, 41, 42, 60, 61}},
         {7, {0}}, // unknown sizes plot one pixel
     };
     for (const Case &c : cases) {
@@ -180,7 +180,7 @@ TEST_F(FrameTest, ThePlotAnchorMayReach100BytesPastTheImage) {
     // On the bound row the anchor is pixelCount + column: 100 is plotted, 101 not.
     for (uint32_t col : {100u, 101u}) {
         setUpImage(400, 300, 1);
-        settings().sizeChoice = 21;
+        settings().sizeChoice = ID_SIZE_SMALL;
         particle(0) = {0, 0, 300 * PX, col * PX};
         stepParticles();
         const uint8_t *past = appState.image + settings().pixelCount;

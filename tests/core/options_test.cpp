@@ -27,30 +27,30 @@ TEST_F(OptionsTest, EveryButtonSetsItsValueAndAsksForItsRebuild) {
         int32_t first, last;
     };
     const Case cases[] = {
-        {11, &Settings::fadeAmount, 8, Rebuild::none, 11, 13},
-        {13, &Settings::fadeAmount, 1, Rebuild::none, 11, 13},
-        {12, &Settings::fadeAmount, 4, Rebuild::none, 11, 13}, // no guard: repeats
-        {23, nullptr, 0, Rebuild::none, 21, 23},
-        {31, nullptr, 0, Rebuild::restartParticles, 31, 34},
-        {42, &Settings::imageWidth, 640, Rebuild::fullRebuild, 41, 44},
-        {43, &Settings::imageHeight, 600, Rebuild::fullRebuild, 41, 44},
-        {44, &Settings::imageWidth, 1024, Rebuild::fullRebuild, 41, 44},
-        {112, &Settings::zoomShift, 1, Rebuild::fullRebuild, 111, 113},
-        {113, &Settings::imageWidth, 100, Rebuild::fullRebuild, 111, 113},
-        {53, &Settings::particleCount, 600, Rebuild::blockRebuild, 51, 53},
-        {51, &Settings::particleCount, 100, Rebuild::blockRebuild, 51, 53},
-        {61, &Settings::detectDistance, 0x100000, Rebuild::none, 61, 63},
-        {63, &Settings::detectDistance, 0x400000, Rebuild::none, 61, 63},
-        {62, &Settings::detectDistance, 0x200000, Rebuild::none, 61, 63},
-        {72, &Settings::forceShift, 6, Rebuild::none, 71, 73},
-        {73, &Settings::forceShift, 4, Rebuild::none, 71, 73},
-        {82, &Settings::repulsionPeriod, 10000, Rebuild::none, 81, 83},
-        {83, &Settings::repulsionPeriod, 65000, Rebuild::none, 81, 83},
-        {91, &Settings::crowdLimit, 20, Rebuild::none, 91, 94},
-        {94, &Settings::crowdLimit, 0xFFFFFFFFu, Rebuild::none, 91, 94},
-        {93, &Settings::crowdLimit, 100, Rebuild::none, 91, 94},
-        {102, nullptr, 0, Rebuild::rebuildPalette, 101, 106},
-        {106, nullptr, 0, Rebuild::rebuildPalette, 101, 106}, // no guard
+        {ID_TAILS_SHORT, &Settings::fadeAmount, 8, Rebuild::none, ID_TAILS_SHORT, ID_TAILS_LONG},
+        {ID_TAILS_LONG, &Settings::fadeAmount, 1, Rebuild::none, ID_TAILS_SHORT, ID_TAILS_LONG},
+        {ID_TAILS_MEDIUM, &Settings::fadeAmount, 4, Rebuild::none, ID_TAILS_SHORT, ID_TAILS_LONG}, // no guard: repeats
+        {ID_SIZE_BIG, nullptr, 0, Rebuild::none, ID_SIZE_SMALL, ID_SIZE_BIG},
+        {ID_START_RANDOM, nullptr, 0, Rebuild::restartParticles, ID_START_RANDOM, ID_START_EXPLOSION},
+        {ID_WINDOW_640, &Settings::imageWidth, 640, Rebuild::fullRebuild, ID_WINDOW_400, ID_WINDOW_DESKTOP},
+        {ID_WINDOW_800, &Settings::imageHeight, 600, Rebuild::fullRebuild, ID_WINDOW_400, ID_WINDOW_DESKTOP},
+        {ID_WINDOW_DESKTOP, &Settings::imageWidth, 1024, Rebuild::fullRebuild, ID_WINDOW_400, ID_WINDOW_DESKTOP},
+        {ID_ZOOM_2X, &Settings::zoomShift, 1, Rebuild::fullRebuild, ID_ZOOM_1X, ID_ZOOM_4X},
+        {ID_ZOOM_4X, &Settings::imageWidth, 100, Rebuild::fullRebuild, ID_ZOOM_1X, ID_ZOOM_4X},
+        {ID_COUNT_600, &Settings::particleCount, 600, Rebuild::blockRebuild, ID_COUNT_100, ID_COUNT_600},
+        {ID_COUNT_100, &Settings::particleCount, 100, Rebuild::blockRebuild, ID_COUNT_100, ID_COUNT_600},
+        {ID_DETECT_16, &Settings::detectDistance, 0x100000, Rebuild::none, ID_DETECT_16, ID_DETECT_64},
+        {ID_DETECT_64, &Settings::detectDistance, 0x400000, Rebuild::none, ID_DETECT_16, ID_DETECT_64},
+        {ID_DETECT_32, &Settings::detectDistance, 0x200000, Rebuild::none, ID_DETECT_16, ID_DETECT_64},
+        {ID_FORCE_STRONG, &Settings::forceShift, 6, Rebuild::none, ID_FORCE_NORMAL, ID_FORCE_SUPER},
+        {ID_FORCE_SUPER, &Settings::forceShift, 4, Rebuild::none, ID_FORCE_NORMAL, ID_FORCE_SUPER},
+        {ID_REPULSION_10000, &Settings::repulsionPeriod, 10000, Rebuild::none, ID_REPULSION_2000, ID_REPULSION_65000},
+        {ID_REPULSION_65000, &Settings::repulsionPeriod, 65000, Rebuild::none, ID_REPULSION_2000, ID_REPULSION_65000},
+        {ID_LIMIT_20, &Settings::crowdLimit, 20, Rebuild::none, ID_LIMIT_20, ID_LIMIT_NONE},
+        {ID_LIMIT_NONE, &Settings::crowdLimit, 0xFFFFFFFFu, Rebuild::none, ID_LIMIT_20, ID_LIMIT_NONE},
+        {ID_LIMIT_100, &Settings::crowdLimit, 100, Rebuild::none, ID_LIMIT_20, ID_LIMIT_NONE},
+        {ID_COLOUR_GAS_FIRE, nullptr, 0, Rebuild::rebuildPalette, ID_COLOUR_OLD_MOVIE, ID_COLOUR_ORANGE_FIRE},
+        {ID_COLOUR_ORANGE_FIRE, nullptr, 0, Rebuild::rebuildPalette, ID_COLOUR_OLD_MOVIE, ID_COLOUR_ORANGE_FIRE}, // no guard
     };
     for (const Case &c : cases) {
         resetState();
@@ -70,7 +70,7 @@ TEST_F(OptionsTest, EveryButtonSetsItsValueAndAsksForItsRebuild) {
 }
 
 TEST_F(OptionsTest, GuardsStopAClickOnTheSelectedButton) {
-    for (int32_t id : {34, 41, 111, 52, 81}) {
+    for (int32_t id : {ID_START_EXPLOSION, ID_WINDOW_400, ID_ZOOM_1X, ID_COUNT_300, ID_REPULSION_2000}) {
         resetState();
         rebuild();
         settings().cycleCounter = 123;
@@ -97,32 +97,32 @@ TEST_F(OptionsTest, UnknownIdsDoNothing) {
 
 TEST_F(OptionsTest, ZoomingOutAndBackLosesOnlyTheRemainder) {
     placeImage(appState.layout, 1366, 768);
-    click(44);
+    click(ID_WINDOW_DESKTOP);
     EXPECT_EQ(settings().imageWidth, 1366u);
-    click(113);
+    click(ID_ZOOM_4X);
     EXPECT_EQ(settings().imageWidth, 341u);
     EXPECT_EQ(settings().imageHeight, 192u);
-    click(111);
+    click(ID_ZOOM_1X);
     EXPECT_EQ(settings().imageWidth, 1364u);
     EXPECT_EQ(settings().imageHeight, 768u);
 
-    for (int32_t window : {41, 42, 43}) {
+    for (int32_t window : {ID_WINDOW_400, ID_WINDOW_640, ID_WINDOW_800}) {
         resetState();
         rebuild();
         click(window);
         const uint32_t w = settings().imageWidth, h = settings().imageHeight;
-        click(113);
+        click(ID_ZOOM_4X);
         EXPECT_EQ(settings().imageWidth, w / 4);
-        click(112);
-        click(111);
+        click(ID_ZOOM_2X);
+        click(ID_ZOOM_1X);
         EXPECT_EQ(settings().imageWidth, w) << window;
         EXPECT_EQ(settings().imageHeight, h) << window;
     }
 }
 
 TEST_F(OptionsTest, WindowSizesAreStoredDividedByTheZoom) {
-    click(113);
-    click(42);
+    click(ID_ZOOM_4X);
+    click(ID_WINDOW_640);
     EXPECT_EQ(settings().imageWidth, 160u);
     EXPECT_EQ(settings().imageHeight, 120u);
     EXPECT_EQ(settings().pixelCount, 160u * 120);
@@ -132,22 +132,22 @@ TEST_F(OptionsTest, WindowSizesAreStoredDividedByTheZoom) {
 
 TEST_F(OptionsTest, NowStartsABurstOf49FramesEvenDuringOne) {
     for (int f = 0; f < 10; ++f) computeFrame();
-    click(84);
+    click(ID_REPULSION_NOW);
     EXPECT_EQ(settings().cycleCounter, 2000u);
     int repulsion = 0;
     for (int f = 0; f < 80; ++f) {
         computeFrame();
         if (settings().cycleCounter >= settings().repulsionPeriod) ++repulsion;
-        if (f == 20) click(84); // again, in the middle of the burst
+        if (f == 20) click(ID_REPULSION_NOW); // again, in the middle of the burst
     }
     EXPECT_EQ(repulsion, 21 + 49);
 }
 
 TEST_F(OptionsTest, AnotherRepulsionPeriodStartsANewCycle) {
     for (int f = 0; f < 30; ++f) computeFrame();
-    click(81); // the selected one: the cycle goes on
+    click(ID_REPULSION_2000); // the selected one: the cycle goes on
     EXPECT_EQ(settings().cycleCounter, 30u);
-    click(82);
+    click(ID_REPULSION_10000);
     EXPECT_EQ(settings().cycleCounter, 0u);
     EXPECT_EQ(settings().repulsionPeriod, 10000u);
 }
@@ -155,21 +155,23 @@ TEST_F(OptionsTest, AnotherRepulsionPeriodStartsANewCycle) {
 TEST_F(OptionsTest, ANewStartPatternKeepsThePictureACountChangeClearsIt) {
     for (int f = 0; f < 30; ++f) computeFrame();
     std::vector<uint8_t> picture(appState.image, appState.image + settings().pixelCount);
-    click(31);
+    click(ID_START_RANDOM);
     EXPECT_EQ(std::memcmp(picture.data(), appState.image, picture.size()), 0);
     EXPECT_NE(appState.particles[0].row, 150u * PX);
 
     const ScreenLayout layout = appState.layout;
-    click(53);
+    click(ID_COUNT_600);
     EXPECT_EQ(settings().particleCount, 600u);
     EXPECT_EQ(std::count(appState.image, appState.image + settings().pixelCount, 0), 120000);
     EXPECT_EQ(std::memcmp(&layout, &appState.layout, sizeof layout), 0);
 }
 
 TEST_F(OptionsTest, ResetRestoresEveryDefault) {
-    for (int32_t id : {11, 23, 32, 43, 113, 53, 63, 73, 83, 94, 101}) click(id);
+    for (int32_t id : {ID_TAILS_SHORT, ID_SIZE_BIG, ID_START_HORIZONTAL, ID_WINDOW_800, ID_ZOOM_4X, ID_COUNT_600,
+                       ID_DETECT_64, ID_FORCE_SUPER, ID_REPULSION_65000, ID_LIMIT_NONE, ID_COLOUR_OLD_MOVIE})
+        click(id);
     for (int f = 0; f < 5; ++f) computeFrame();
-    const OptionEffect e = click(1001);
+    const OptionEffect e = click(ID_RESET);
     EXPECT_TRUE(e.markAll);
     EXPECT_EQ(e.rebuild, Rebuild::fullRebuild);
     Settings want = DEFAULT_SETTINGS;
@@ -218,8 +220,8 @@ TEST_F(OptionsTest, TheTableMatchesTheDialogsButtons) {
         radios += g.buttonCount;
     }
     EXPECT_EQ(radios, 39);
-    EXPECT_TRUE(isDialogButton(84));
-    EXPECT_TRUE(isDialogButton(1001));
+    EXPECT_TRUE(isDialogButton(ID_REPULSION_NOW));
+    EXPECT_TRUE(isDialogButton(ID_RESET));
     EXPECT_FALSE(isDialogButton(14));
     // The defaults are the buttons marked as such.
     const Settings &d = DEFAULT_SETTINGS;

@@ -60,7 +60,7 @@ protected:
 
 TEST_F(StartPatternTest, ExplosionUsesAnglesFromCountDownToOne) {
     appState.randomState = 0x1234u;
-    start(34);
+    start(ID_START_EXPLOSION);
     Draws d{0x1234u};
     for (uint32_t k = 0; k < 300; ++k) {
         const double n = 300.0 - k;
@@ -81,9 +81,9 @@ TEST_F(StartPatternTest, CentrePatternsPlaceEveryParticleAtTheCentre) {
         int32_t rowMin, rowMax, colMin, colMax; // velocity ranges
     };
     const Case cases[] = {
-        {32, -15, 16, -65535, 65536},
-        {33, -65535, 65536, -15, 16},
-        {34, -65535, 65535, -65535, 65535},
+        {ID_START_HORIZONTAL, -15, 16, -65535, 65536},
+        {ID_START_VERTICAL, -65535, 65536, -15, 16},
+        {ID_START_EXPLOSION, -65535, 65535, -65535, 65535},
     };
     for (const Case &c : cases) {
         start(c.choice, 600, 640, 480);
@@ -101,7 +101,7 @@ TEST_F(StartPatternTest, CentrePatternsPlaceEveryParticleAtTheCentre) {
 
 TEST_F(StartPatternTest, RandomStaysBelowTheUpperBoundAndUnknownChoicesFallBackToIt) {
     Draws d{RANDOM_INITIAL_STATE};
-    start(31, 600, 100, 75);
+    start(ID_START_RANDOM, 600, 100, 75);
     for (uint32_t k = 0; k < 600; ++k) {
         const Particle &p = appState.particles[k];
         ASSERT_EQ(p.vRow, 0x10000 - static_cast<int32_t>(d.below(0x20000)));
@@ -118,10 +118,10 @@ TEST_F(StartPatternTest, RandomStaysBelowTheUpperBoundAndUnknownChoicesFallBackT
 }
 
 TEST_F(StartPatternTest, RestartingKeepsImageAndPalette) {
-    start(34);
+    start(ID_START_EXPLOSION);
     for (int f = 0; f < 5; ++f) appState.image[1000 + f] = static_cast<uint8_t>(f + 1);
     const PaletteEntry before = currentPalette()[200];
-    settings().startChoice = 31;
+    settings().startChoice = ID_START_RANDOM;
     initParticles();
     for (int f = 0; f < 5; ++f) EXPECT_EQ(appState.image[1000 + f], f + 1);
     EXPECT_EQ(currentPalette()[200].red, before.red);

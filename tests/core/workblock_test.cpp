@@ -65,9 +65,9 @@ TEST_F(WorkBlockTest, ResultsDoNotDependOnTheMarginSize) {
         resetState();
         settings().imageWidth = width;
         settings().imageHeight = 40;
-        settings().sizeChoice = 23;
+        settings().sizeChoice = ID_SIZE_BIG;
         settings().particleCount = 600;
-        settings().startChoice = 31;
+        settings().startChoice = ID_START_RANDOM;
         rebuild();
 
         const uint32_t n = settings().pixelCount;
@@ -107,9 +107,9 @@ TEST_F(WorkBlockTest, ResultsDoNotDependOnTheMarginSize) {
 TEST_F(WorkBlockTest, AWideImageStaysInsideItsBlock) {
     settings().imageWidth = 7680;
     settings().imageHeight = 24;
-    settings().sizeChoice = 23;
+    settings().sizeChoice = ID_SIZE_BIG;
     settings().particleCount = 600;
-    settings().startChoice = 31;
+    settings().startChoice = ID_START_RANDOM;
     rebuild();
     // The last anchor that is plotted: on the bound row, column 100.
     appState.particles[0] = {0, 0, 24 * PX, 100 * PX};
@@ -149,13 +149,13 @@ int clamp0(int v) { return std::max(0, v); }
 
 Rgb closedForm(int32_t colour, int i) {
     switch (colour) {
-    case 102:
+    case ID_COLOUR_GAS_FIRE:
         return {i > 85 ? 3 * (std::min(i, 169) - 85) : 0, 3 * clamp0(i - 170),
                 2 * std::min(i, 86) - 2 * clamp0(std::min(i, 171) - 86)};
-    case 103: return {2 * clamp0(i - 170), 2 * clamp0(std::min(i, 171) - 85), 2 * std::min(i, 86)};
-    case 104: return {3 * clamp0(i - 170), i, 0};
-    case 105: return {i, 3 * clamp0(i - 170), 3 * clamp0(i - 170)};
-    case 106: return {2 * std::min(i, 127), 2 * clamp0(i - 128), 0};
+    case ID_COLOUR_ICE_BLUE: return {2 * clamp0(i - 170), 2 * clamp0(std::min(i, 171) - 85), 2 * std::min(i, 86)};
+    case ID_COLOUR_LIME_GREEN: return {3 * clamp0(i - 170), i, 0};
+    case ID_COLOUR_CHERRY_RED: return {i, 3 * clamp0(i - 170), 3 * clamp0(i - 170)};
+    case ID_COLOUR_ORANGE_FIRE: return {2 * std::min(i, 127), 2 * clamp0(i - 128), 0};
     default: return {i, i, i};
     }
 }
@@ -164,7 +164,10 @@ class PaletteTest : public CoreTest {};
 
 TEST_F(PaletteTest, EverySchemeFollowsItsClosedForm) {
     rebuild();
-    for (int32_t colour : {101, 102, 103, 104, 105, 106, 0, 107}) {
+    // The six schemes, then two unknown choices that fall back to the first.
+    const int32_t colours[] = {ID_COLOUR_OLD_MOVIE,  ID_COLOUR_GAS_FIRE,    ID_COLOUR_ICE_BLUE, ID_COLOUR_LIME_GREEN,
+                               ID_COLOUR_CHERRY_RED, ID_COLOUR_ORANGE_FIRE, 0,                  107};
+    for (int32_t colour : colours) {
         settings().colourChoice = colour;
         std::memset(currentPalette(), 0, 1024);
         buildPalette();
@@ -186,8 +189,8 @@ TEST_F(PaletteTest, TellingEntries) {
         Rgb rgb;
     };
     const Case cases[] = {
-        {102, 86, {3, 0, 172}},   {102, 254, {252, 252, 2}}, {103, 254, {168, 172, 172}},
-        {106, 127, {254, 0, 0}},  {106, 254, {254, 252, 0}}, {101, 254, {254, 254, 254}},
+        {ID_COLOUR_GAS_FIRE, 86, {3, 0, 172}},   {ID_COLOUR_GAS_FIRE, 254, {252, 252, 2}}, {ID_COLOUR_ICE_BLUE, 254, {168, 172, 172}},
+        {ID_COLOUR_ORANGE_FIRE, 127, {254, 0, 0}},  {ID_COLOUR_ORANGE_FIRE, 254, {254, 252, 0}}, {ID_COLOUR_OLD_MOVIE, 254, {254, 254, 254}},
     };
     rebuild();
     for (const Case &c : cases) {
@@ -205,7 +208,7 @@ TEST_F(PaletteTest, RebuildingThePaletteNeverWritesEntry255OrTheImage) {
     std::memset(&currentPalette()[255], 0x5A, 4);
     appState.image[77] = 200;
     const Particle p0 = appState.particles[0];
-    settings().colourChoice = 103;
+    settings().colourChoice = ID_COLOUR_ICE_BLUE;
     buildPalette();
     EXPECT_EQ(currentPalette()[255].red, 0x5A);
     EXPECT_EQ(currentPalette()[255].reserved, 0x5A);
