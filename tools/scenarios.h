@@ -75,7 +75,8 @@ struct ScriptedRun {
 // "defaults" crosses the first burst (frames 2000 to 2049) and ends after it.
 inline constexpr ScriptedRun SCRIPTED_RUNS[] = {
     {{"defaults_2100", 1024, 768, 0xF00DF00Du, 2100, 0, {}}, 0, {}},
-    {{"big_600_gas_random", 1024, 768, 0x12345678u, 700, 4, {ID_COUNT_600, ID_SIZE_BIG, ID_COLOUR_GAS_FIRE, ID_START_RANDOM}},
+    {{"big_600_gas_random", 1024, 768, 0x12345678u, 700, 4,
+      {ID_COUNT_600, ID_SIZE_BIG, ID_COLOUR_GAS_FIRE, ID_START_RANDOM}},
      1, {{300, ID_REPULSION_NOW}}},
     {{"zoom4_640_strong_nolimit", 1024, 768, 0xCAFEu, 600, 6,
       {ID_ZOOM_4X, ID_WINDOW_640, ID_FORCE_STRONG, ID_LIMIT_NONE, ID_DETECT_64, ID_TAILS_SHORT}},

@@ -50,7 +50,8 @@ TEST_F(OptionsTest, EveryButtonSetsItsValueAndAsksForItsRebuild) {
         {ID_LIMIT_NONE, &Settings::crowdLimit, 0xFFFFFFFFu, Rebuild::none, ID_LIMIT_20, ID_LIMIT_NONE},
         {ID_LIMIT_100, &Settings::crowdLimit, 100, Rebuild::none, ID_LIMIT_20, ID_LIMIT_NONE},
         {ID_COLOUR_GAS_FIRE, nullptr, 0, Rebuild::rebuildPalette, ID_COLOUR_OLD_MOVIE, ID_COLOUR_ORANGE_FIRE},
-        {ID_COLOUR_ORANGE_FIRE, nullptr, 0, Rebuild::rebuildPalette, ID_COLOUR_OLD_MOVIE, ID_COLOUR_ORANGE_FIRE}, // no guard
+        // no guard: repeats
+        {ID_COLOUR_ORANGE_FIRE, nullptr, 0, Rebuild::rebuildPalette, ID_COLOUR_OLD_MOVIE, ID_COLOUR_ORANGE_FIRE},
     };
     for (const Case &c : cases) {
         resetState();
@@ -86,7 +87,8 @@ TEST_F(OptionsTest, GuardsStopAClickOnTheSelectedButton) {
 // would be if the dialog passed its whole wParam on.
 TEST_F(OptionsTest, UnknownIdsDoNothing) {
     const Settings before = settings();
-    for (uint32_t value : {0x10000u | ID_COUNT_600, 0x50000u | ID_TAILS_SHORT, 0u, 14u, 45u, 1000u, 1002u, 0xFFFFFFFFu}) {
+    for (uint32_t value :
+         {0x10000u | ID_COUNT_600, 0x50000u | ID_TAILS_SHORT, 0u, 14u, 45u, 1000u, 1002u, 0xFFFFFFFFu}) {
         const int32_t id = static_cast<int32_t>(value);
         const OptionEffect e = applyOptionCommand(id);
         EXPECT_EQ(e.rebuild, Rebuild::none) << id;

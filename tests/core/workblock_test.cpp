@@ -189,8 +189,9 @@ TEST_F(PaletteTest, TellingEntries) {
         Rgb rgb;
     };
     const Case cases[] = {
-        {ID_COLOUR_GAS_FIRE, 86, {3, 0, 172}},   {ID_COLOUR_GAS_FIRE, 254, {252, 252, 2}}, {ID_COLOUR_ICE_BLUE, 254, {168, 172, 172}},
-        {ID_COLOUR_ORANGE_FIRE, 127, {254, 0, 0}},  {ID_COLOUR_ORANGE_FIRE, 254, {254, 252, 0}}, {ID_COLOUR_OLD_MOVIE, 254, {254, 254, 254}},
+        {ID_COLOUR_GAS_FIRE, 86, {3, 0, 172}},      {ID_COLOUR_GAS_FIRE, 254, {252, 252, 2}},
+        {ID_COLOUR_ICE_BLUE, 254, {168, 172, 172}}, {ID_COLOUR_ORANGE_FIRE, 127, {254, 0, 0}},
+        {ID_COLOUR_ORANGE_FIRE, 254, {254, 252, 0}}, {ID_COLOUR_OLD_MOVIE, 254, {254, 254, 254}},
     };
     rebuild();
     for (const Case &c : cases) {
