@@ -1,5 +1,6 @@
-// The Win32 API as the shell and the dialog use it: the real <windows.h> on
-// Windows, our own declarations elsewhere (implemented over X11 in x11/).
+// The Win32 API as the shell (main window and dialog) uses it: the real
+// <windows.h> on Windows, our own declarations elsewhere (implemented over
+// X11 in x11/).
 #pragma once
 
 #ifdef _WIN32

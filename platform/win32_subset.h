@@ -1,5 +1,5 @@
-// The part of the Win32 API that the program uses, for builds without
-// <windows.h>. Types, structures and constants carry their documented Win32
+// The part of the Win32 API that the program, the layer and its tests use,
+// for builds without <windows.h>. Types, structures and constants carry their documented Win32
 // values; handles are pointers to distinct incomplete structs, as with STRICT.
 // WPARAM, LPARAM and LRESULT are pointer-sized, as in 64-bit Windows.
 // No window-system header is included here.

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "appstate.h"
 #include "platform/x11/internal.h"
 
 namespace {
