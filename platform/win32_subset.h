@@ -14,27 +14,20 @@ typedef unsigned char BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
-typedef uint32_t ULONG;
-typedef int INT;
 typedef unsigned int UINT;
-typedef char CHAR;
 typedef void VOID;
 typedef char *LPSTR;
 typedef const char *LPCSTR;
 typedef void *LPVOID;
-typedef const void *LPCVOID;
 typedef intptr_t INT_PTR;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t DWORD_PTR;
-typedef size_t SIZE_T;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
 typedef WORD ATOM;
-typedef DWORD COLORREF;
-typedef void *HANDLE;
 typedef void *HGDIOBJ;
 
 struct HWND__;
@@ -44,7 +37,6 @@ struct HBRUSH__;
 struct HMENU__;
 struct HDC__;
 struct HRGN__;
-struct HFONT__;
 typedef HWND__ *HWND;
 typedef HINSTANCE__ *HINSTANCE;
 typedef HINSTANCE HMODULE;
@@ -54,11 +46,9 @@ typedef HBRUSH__ *HBRUSH;
 typedef HMENU__ *HMENU;
 typedef HDC__ *HDC;
 typedef HRGN__ *HRGN;
-typedef HFONT__ *HFONT;
 
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
 
 #ifndef TRUE
 #define TRUE 1
@@ -71,28 +61,18 @@ typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR(CALLBACK *DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
 // ---- Macros ----
-#define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xFFFF))
-#define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xFFFF))
-#define LOBYTE(w) ((BYTE)(((DWORD_PTR)(w)) & 0xFF))
-#define HIBYTE(w) ((BYTE)((((DWORD_PTR)(w)) >> 8) & 0xFF))
 #define MAKELONG(a, b) ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xFFFF)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xFFFF))) << 16))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
-#define MAKELRESULT(l, h) ((LRESULT)(DWORD)MAKELONG(l, h))
 #define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
 #define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
-#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
-#define GetRValue(c) (LOBYTE(c))
-#define GetGValue(c) (LOBYTE(((WORD)(c)) >> 8))
-#define GetBValue(c) (LOBYTE((c) >> 16))
 
 // ---- Structures ----
 struct POINT {
     LONG x;
     LONG y;
 };
-typedef POINT *LPPOINT;
 
 struct RECT {
     LONG left;
@@ -101,7 +81,6 @@ struct RECT {
     LONG bottom;
 };
 typedef RECT *LPRECT;
-typedef const RECT *LPCRECT;
 
 struct MSG {
     HWND hwnd;
@@ -140,7 +119,6 @@ struct CREATESTRUCTA {
     LPCSTR lpszClass;
     DWORD dwExStyle;
 };
-typedef CREATESTRUCTA *LPCREATESTRUCTA;
 
 struct BITMAPINFOHEADER {
     DWORD biSize;
@@ -180,15 +158,9 @@ struct PAINTSTRUCT {
 typedef PAINTSTRUCT *LPPAINTSTRUCT;
 
 // ---- Window messages ----
-#define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
-#define WM_SIZE 0x0005
-#define WM_ACTIVATE 0x0006
-#define WM_SETFOCUS 0x0007
-#define WM_KILLFOCUS 0x0008
-#define WM_ENABLE 0x000A
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
@@ -197,54 +169,22 @@ typedef PAINTSTRUCT *LPPAINTSTRUCT;
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
-#define WM_SETCURSOR 0x0020
-#define WM_MOUSEACTIVATE 0x0021
-#define WM_GETMINMAXINFO 0x0024
-#define WM_SETFONT 0x0030
-#define WM_GETFONT 0x0031
-#define WM_WINDOWPOSCHANGING 0x0046
-#define WM_WINDOWPOSCHANGED 0x0047
-#define WM_CONTEXTMENU 0x007B
-#define WM_GETICON 0x007F
-#define WM_SETICON 0x0080
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
-#define WM_NCCALCSIZE 0x0083
 #define WM_NCHITTEST 0x0084
 #define WM_NCPAINT 0x0085
-#define WM_NCACTIVATE 0x0086
-#define WM_GETDLGCODE 0x0087
-#define WM_NCMOUSEMOVE 0x00A0
 #define WM_NCLBUTTONDOWN 0x00A1
 #define WM_NCLBUTTONUP 0x00A2
-#define WM_NCLBUTTONDBLCLK 0x00A3
 #define WM_NCRBUTTONDOWN 0x00A4
-#define WM_NCRBUTTONUP 0x00A5
-#define WM_NCRBUTTONDBLCLK 0x00A6
-#define WM_NCMBUTTONDOWN 0x00A7
-#define WM_NCMBUTTONUP 0x00A8
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
-#define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
-#define WM_SYSCHAR 0x0106
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
-#define WM_CTLCOLORBTN 0x0135
-#define WM_CTLCOLORDLG 0x0136
-#define WM_CTLCOLORSTATIC 0x0138
-#define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
-#define WM_LBUTTONDBLCLK 0x0203
-#define WM_RBUTTONDOWN 0x0204
-#define WM_RBUTTONUP 0x0205
-#define WM_RBUTTONDBLCLK 0x0206
-#define WM_MBUTTONDOWN 0x0207
-#define WM_MBUTTONUP 0x0208
-#define WM_CAPTURECHANGED 0x0215
 #define WM_ENTERSIZEMOVE 0x0231
 #define WM_EXITSIZEMOVE 0x0232
 #define WM_USER 0x0400
@@ -252,20 +192,13 @@ typedef PAINTSTRUCT *LPPAINTSTRUCT;
 // Button messages, states and notifications.
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
-#define BM_GETSTATE 0x00F2
-#define BM_SETSTATE 0x00F3
-#define BM_CLICK 0x00F5
 #define BST_UNCHECKED 0x0000
 #define BST_CHECKED 0x0001
 #define BN_CLICKED 0
 
 // WM_SYSCOMMAND values.
-#define SC_SIZE 0xF000
 #define SC_MOVE 0xF010
-#define SC_MINIMIZE 0xF020
-#define SC_MAXIMIZE 0xF030
 #define SC_CLOSE 0xF060
-#define SC_RESTORE 0xF120
 
 // WM_NCHITTEST results.
 #define HTERROR (-2)
@@ -273,7 +206,6 @@ typedef PAINTSTRUCT *LPPAINTSTRUCT;
 #define HTNOWHERE 0
 #define HTCLIENT 1
 #define HTCAPTION 2
-#define HTSYSMENU 3
 
 // Mouse key state in wParam.
 #define MK_LBUTTON 0x0001
@@ -319,19 +251,14 @@ typedef PAINTSTRUCT *LPPAINTSTRUCT;
 #define WS_TABSTOP 0x00010000L
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
-#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
-#define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
 
 #define WS_EX_DLGMODALFRAME 0x00000001L
 #define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_TOOLWINDOW 0x00000080L
 #define WS_EX_CLIENTEDGE 0x00000200L
-#define WS_EX_CONTROLPARENT 0x00010000L
 
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
-#define CS_DBLCLKS 0x0008
-#define CS_OWNDC 0x0020
 #define CS_GLOBALCLASS 0x4000
 
 // Dialog template styles.
@@ -375,15 +302,7 @@ typedef PAINTSTRUCT *LPPAINTSTRUCT;
 // ---- Other constants ----
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_SHOWNOACTIVATE 4
 #define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
@@ -395,25 +314,13 @@ typedef PAINTSTRUCT *LPPAINTSTRUCT;
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
 
-#define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 
 #define DIB_RGB_COLORS 0
-#define DIB_PAL_COLORS 1
 #define BI_RGB 0L
 #define SRCCOPY 0x00CC0020UL
 
-#define IDOK 1
 #define IDCANCEL 2
-#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
-#define IDC_ARROW MAKEINTRESOURCEA(32512)
-#define COLOR_WINDOW 5
-#define COLOR_BTNFACE 15
-
-#define ERROR_REGION 0
-#define NULLREGION 1
-#define SIMPLEREGION 2
-#define COMPLEXREGION 3
 
 // ---- Functions ----
 extern "C" {
