@@ -13,6 +13,7 @@
 
 #include "dialog_support.h"
 #include "platform/x11/internal.h"
+#include "settings.h"
 #include "win32rc.h"
 
 namespace {
@@ -239,7 +240,7 @@ TEST_F(DialogLayerTest, CheckRadioButtonMarksTheOneGivenAndClearsTheRestOfItsRan
         {"a range that ends inside a group", 31, 32, 31},
         {"first after last changes nothing", 13, 11, 11},
     };
-    const std::vector<int> start = {12, 22, 32, 91};
+    const std::vector<int> start = {ID_TAILS_MEDIUM, ID_SIZE_MEDIUM, ID_START_HORIZONTAL, ID_LIMIT_20};
     std::vector<int> all;
     for (const rc::DialogControl &c : options->controls)
         if (c.id > 0 && c.id != 84 && c.id != 1001) all.push_back(c.id);
@@ -264,7 +265,7 @@ TEST_F(DialogLayerTest, CheckRadioButtonMarksTheOneGivenAndClearsTheRestOfItsRan
     ASSERT_FALSE(controls.empty()) << error;
     std::vector<int> shown;
     EXPECT_TRUE(pumpUntil([&] { return (shown = dialogtest::checkedIds(server.display, controls, error)) ==
-                                       std::vector<int>{44, 104}; }))
+                                       std::vector<int>{ID_WINDOW_DESKTOP, ID_COLOUR_LIME_GREEN}; }))
         << "shown: " << ::testing::PrintToString(shown) << " " << error;
 
     EXPECT_FALSE(CheckRadioButton(NULL, 11, 13, 12));
@@ -276,7 +277,8 @@ TEST_F(DialogLayerTest, CheckRadioButtonMarksTheOneGivenAndClearsTheRestOfItsRan
 TEST_F(DialogLayerTest, ClickSendsItsIdWithBnClickedAndMarksNothing) {
     openDialog();
     // Radio buttons of both columns, the three wide ones, and both push buttons.
-    for (int id : {12, 113, 53, 63, 83, 106, 84, 1001}) {
+    for (int id : {ID_TAILS_MEDIUM, ID_ZOOM_4X, ID_COUNT_600, ID_DETECT_64, ID_REPULSION_65000, ID_COLOUR_ORANGE_FIRE,
+                   ID_REPULSION_NOW, ID_RESET}) {
         SCOPED_TRACE(id);
         const size_t before = heardOf(WM_COMMAND).size();
         clickControl(id);
@@ -297,21 +299,21 @@ TEST_F(DialogLayerTest, ClicksBesideButtonsAndPressesDraggedOffThemSendNothing) 
     ASSERT_FALSE(controls.empty()) << error;
     // Inside the Tails box right of its buttons; the dialog's face; an About line.
     const Box tails = xtest::rootBox(d, controls.front().window);
-    const Box shortButton = boxOf(11);
+    const Box shortButton = boxOf(ID_TAILS_SHORT);
     xtest::click(d, tails.right - 3, (shortButton.top + shortButton.bottom) / 2);
-    const Box reset = boxOf(1001);
+    const Box reset = boxOf(ID_RESET);
     xtest::click(d, reset.left - 4, reset.top - 4);
     const Box line = xtest::rootBox(d, controls.back().window);
     xtest::click(d, (line.left + line.right) / 2, (line.top + line.bottom) / 2);
     // Pressed on one button, released on another.
-    const Box from = boxOf(61), to = boxOf(62);
+    const Box from = boxOf(ID_DETECT_16), to = boxOf(ID_DETECT_32);
     xtest::movePointer(d, (from.left + from.right) / 2, (from.top + from.bottom) / 2);
     xtest::button(d, 1, true);
     xtest::movePointer(d, (to.left + to.right) / 2, (to.top + to.bottom) / 2);
     xtest::button(d, 1, false);
     // Input is handled in order: once this click is heard, the others were.
     clickControl(13);
-    ASSERT_TRUE(commandHeard(MAKEWPARAM(13, BN_CLICKED)));
+    ASSERT_TRUE(commandHeard(MAKEWPARAM(ID_TAILS_LONG, BN_CLICKED)));
     const auto commands = heardOf(WM_COMMAND);
     ASSERT_EQ(commands.size(), 1u) << "first command: " << commands.front().wParam;
 }
@@ -329,7 +331,7 @@ TEST_F(DialogLayerTest, OurCloseBoxClosesOnReleaseOverIt) {
     xtest::movePointer(d, x - 40, y);
     xtest::button(d, 1, false);
     clickControl(11);
-    ASSERT_TRUE(commandHeard(MAKEWPARAM(11, BN_CLICKED)));
+    ASSERT_TRUE(commandHeard(MAKEWPARAM(ID_TAILS_SHORT, BN_CLICKED)));
     EXPECT_TRUE(heardOf(WM_CLOSE).empty());
     // A click on it.
     xtest::click(d, x, y);
@@ -368,14 +370,14 @@ TEST_F(DialogLayerTest, OurCaptionDragsTheDialog) {
     EXPECT_EQ(win32After.top - win32Before.top, 90);
     // The controls came along and still take clicks.
     clickControl(52);
-    EXPECT_TRUE(commandHeard(MAKEWPARAM(52, BN_CLICKED)));
+    EXPECT_TRUE(commandHeard(MAKEWPARAM(ID_COUNT_300, BN_CLICKED)));
 }
 
 TEST_F(DialogLayerTest, EndDialogHidesAtOnceAndTheWindowGoesWhenTheLoopRunsAgain) {
     openDialog();
     const ::Window x = xDialog();
     const HWND button = GetDlgItem(dialog, 12);
-    const Box box = boxOf(12);
+    const Box box = boxOf(ID_TAILS_MEDIUM);
     heard.clear();
     EXPECT_TRUE(EndDialog(dialog, 7));
     EXPECT_FALSE(IsWindowVisible(dialog));
@@ -429,7 +431,7 @@ TEST_F(DialogLayerTest, UnderOpenboxTheWindowManagerGivesCaptionAndCloseBox) {
     EXPECT_NEAR(frameCentreY, 384, w32x::CAPTION_HEIGHT);
 
     clickControl(42);
-    EXPECT_TRUE(commandHeard(MAKEWPARAM(42, BN_CLICKED)));
+    EXPECT_TRUE(commandHeard(MAKEWPARAM(ID_WINDOW_640, BN_CLICKED)));
     // The window manager's close: _NET_CLOSE_WINDOW asks it to close the dialog.
     XEvent e{};
     e.xclient.type = ClientMessage;

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "dialog_support.h"
+#include "settings.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ constexpr int WIDTH = 1280, HEIGHT = 1024;
 constexpr int TIMEOUT_MS = 5000;
 
 // The selection of every group at start, in template order.
-const std::vector<int> DEFAULTS = {12, 22, 34, 41, 111, 52, 62, 71, 81, 92, 106};
+const std::vector<int> DEFAULTS = {ID_TAILS_MEDIUM, ID_SIZE_MEDIUM, ID_START_EXPLOSION, ID_WINDOW_400, ID_ZOOM_1X,
+                                   ID_COUNT_300, ID_DETECT_32, ID_FORCE_NORMAL, ID_REPULSION_2000, ID_LIMIT_50,
+                                   ID_COLOUR_ORANGE_FIRE};
 
 // The image rectangle of a displayed size centred on the screen, moved by
 // (dx, dy) when the window was dragged.
@@ -244,8 +247,8 @@ TEST_F(DialogProgramTest, RightClickOpensOneCentredDialogWithTheDefaultsMarked) 
     // A second right-click, where the dialog leaves the picture free, then a
     // click in the dialog: once that shows, the right-click was handled.
     xtest::click(d(), START.left + 20, START.top + 20, 3);
-    clickButton(13);
-    EXPECT_TRUE(marked(defaultsWith({13})));
+    clickButton(ID_TAILS_LONG);
+    EXPECT_TRUE(marked(defaultsWith({ID_TAILS_LONG})));
     EXPECT_EQ(dialogsShown().size(), 1u);
     EXPECT_EQ(xtest::findWindowsByName(d(), "Options").size(), 1u);
 }
@@ -255,12 +258,12 @@ TEST_F(DialogProgramTest, OldMovieTurnsThePictureGreyAtOnce) {
     ASSERT_TRUE(rightClickOpens(640, 512));
     moveDialogAside();
     ASSERT_TRUE(pictureAt(START, orangeFire));
-    clickButton(101);
+    clickButton(ID_COLOUR_OLD_MOVIE);
     xtest::Shot shot;
     ASSERT_TRUE(pictureAt(START, grey, &shot));
     EXPECT_TRUE(std::any_of(shot.pixels.begin(), shot.pixels.end(), [](uint32_t p) { return p != DESKTOP && p != 0; }))
         << "the picture is black";
-    EXPECT_TRUE(marked(defaultsWith({101})));
+    EXPECT_TRUE(marked(defaultsWith({ID_COLOUR_OLD_MOVIE})));
 }
 
 TEST_F(DialogProgramTest, SizeAndZoomKeepTheDraggedPlaceAndEnlargeEachPixel) {
@@ -273,14 +276,14 @@ TEST_F(DialogProgramTest, SizeAndZoomKeepTheDraggedPlaceAndEnlargeEachPixel) {
     // The window stays where it was dragged; the new rectangle is centred
     // on it, so it moves by the drag as well.
     const Box big = centred(640, 480, 100, -60);
-    clickButton(42);
+    clickButton(ID_WINDOW_640);
     xtest::Shot shot;
     ASSERT_TRUE(pictureAt(big, orangeFire, &shot));
-    EXPECT_TRUE(marked(defaultsWith({42})));
+    EXPECT_TRUE(marked(defaultsWith({ID_WINDOW_640})));
     // 4x: a quarter of the image in each direction, shown in the same
     // rectangle, each image pixel a block of 4 x 4.
-    clickButton(113);
-    EXPECT_TRUE(marked(defaultsWith({42, 113})));
+    clickButton(ID_ZOOM_4X);
+    EXPECT_TRUE(marked(defaultsWith({ID_WINDOW_640, ID_ZOOM_4X})));
     EXPECT_TRUE(xtest::waitFor(
         [&] {
             return pictureAt(big, orangeFire, &shot) && blocksOfFour(shot, big) &&
@@ -289,11 +292,11 @@ TEST_F(DialogProgramTest, SizeAndZoomKeepTheDraggedPlaceAndEnlargeEachPixel) {
         TIMEOUT_MS))
         << "not in blocks of 4 x 4";
     // Back at 1x the same rectangle shows single pixels again.
-    clickButton(111);
+    clickButton(ID_ZOOM_1X);
     EXPECT_TRUE(xtest::waitFor([&] { return pictureAt(big, orangeFire, &shot) && !blocksOfFour(shot, big); },
                                TIMEOUT_MS))
         << "still in blocks at 1x";
-    EXPECT_TRUE(marked(defaultsWith({42})));
+    EXPECT_TRUE(marked(defaultsWith({ID_WINDOW_640})));
 }
 
 TEST_F(DialogProgramTest, SixHundredReplacesTheBlockOnceAndKeepsTheWindow) {
@@ -301,12 +304,12 @@ TEST_F(DialogProgramTest, SixHundredReplacesTheBlockOnceAndKeepsTheWindow) {
     const ::Window main = xtest::findWindowByName(d(), TITLE);
     ASSERT_TRUE(rightClickOpens(640, 512));
     moveDialogAside();
-    clickButton(53);
-    EXPECT_TRUE(marked(defaultsWith({53})));
+    clickButton(ID_COUNT_600);
+    EXPECT_TRUE(marked(defaultsWith({ID_COUNT_600})));
     // The selected button again: the guard lets nothing happen.
-    clickButton(53);
-    clickButton(102); // heard after the second "600"
-    EXPECT_TRUE(marked(defaultsWith({53, 102})));
+    clickButton(ID_COUNT_600);
+    clickButton(ID_COLOUR_GAS_FIRE); // heard after the second "600"
+    EXPECT_TRUE(marked(defaultsWith({ID_COUNT_600, ID_COLOUR_GAS_FIRE})));
     EXPECT_TRUE(pictureAt(START, [](uint32_t) { return true; })) << "the window's rectangle changed";
     EXPECT_EQ(xtest::findWindowByName(d(), TITLE), main);
     EXPECT_EQ(blocksAtExit(), "probe: work blocks allocated 2, released 2");
@@ -327,7 +330,8 @@ TEST_F(DialogProgramTest, NowBlowsTheSwarmApart) {
     startProgram();
     ASSERT_TRUE(rightClickOpens(640, 512));
     moveDialogAside();
-    const std::vector<int> script = {101, 44, 53, 61, 73, 94, 83, 23, 13};
+    const std::vector<int> script = {ID_COLOUR_OLD_MOVIE, ID_WINDOW_DESKTOP, ID_COUNT_600, ID_DETECT_16, ID_FORCE_SUPER,
+                                     ID_LIMIT_NONE, ID_REPULSION_65000, ID_SIZE_BIG, ID_TAILS_LONG};
     for (int id : script) clickButton(id);
     ASSERT_TRUE(marked(defaultsWith(script)));
     const Box middle = {240, 112, 1040, 912};
@@ -337,27 +341,31 @@ TEST_F(DialogProgramTest, NowBlowsTheSwarmApart) {
                              [](uint32_t p) { return grey(p) && (p & 0xFF) >= 200; });
     };
     constexpr long APART = 8000;
-    clickButton(33); // every particle to the centre
+    clickButton(ID_START_VERTICAL); // every particle to the centre
     long most = 0;
     xtest::waitFor([&] { return (most = std::max<long>(most, bright())) >= APART; }, 100);
     ASSERT_LT(most, APART) << "the swarm came apart by itself";
-    clickButton(84);
+    clickButton(ID_REPULSION_NOW);
     long seen = 0;
     EXPECT_TRUE(xtest::waitFor([&] { return (seen = std::max<long>(seen, bright())) >= APART; }, 2000))
         << "at most " << seen << " bright pixels after now!, " << most << " before";
     // "now!" marks nothing.
-    EXPECT_TRUE(marked(defaultsWith({101, 44, 53, 61, 73, 94, 83, 23, 13, 33})));
+    EXPECT_TRUE(marked(defaultsWith({ID_COLOUR_OLD_MOVIE, ID_WINDOW_DESKTOP, ID_COUNT_600, ID_DETECT_16, ID_FORCE_SUPER,
+                                     ID_LIMIT_NONE, ID_REPULSION_65000, ID_SIZE_BIG, ID_TAILS_LONG,
+                                     ID_START_VERTICAL})));
 }
 
 TEST_F(DialogProgramTest, ResetToDefaultBringsBackEveryDefault) {
     startProgram();
     ASSERT_TRUE(rightClickOpens(640, 512));
     moveDialogAside();
-    const std::vector<int> changes = {101, 42, 112, 51, 13, 23, 31, 63, 73, 83, 94};
+    const std::vector<int> changes = {ID_COLOUR_OLD_MOVIE, ID_WINDOW_640, ID_ZOOM_2X, ID_COUNT_100, ID_TAILS_LONG,
+                                      ID_SIZE_BIG, ID_START_RANDOM, ID_DETECT_64, ID_FORCE_SUPER, ID_REPULSION_65000,
+                                      ID_LIMIT_NONE};
     for (int id : changes) clickButton(id);
     ASSERT_TRUE(marked(defaultsWith(changes)));
     ASSERT_TRUE(pictureAt(centred(640, 480), grey));
-    clickButton(1001);
+    clickButton(ID_RESET);
     EXPECT_TRUE(marked(DEFAULTS));
     EXPECT_TRUE(pictureAt(START, orangeFire));
     EXPECT_EQ(dialogsShown().size(), 1u) << "the dialog closed";
@@ -367,9 +375,9 @@ TEST_F(DialogProgramTest, OurCloseBoxDismissesAndTheNextRightClickShowsTheChange
     startProgram();
     ASSERT_TRUE(rightClickOpens(640, 512));
     moveDialogAside();
-    clickButton(103);
-    clickButton(53);
-    ASSERT_TRUE(marked(defaultsWith({103, 53})));
+    clickButton(ID_COLOUR_ICE_BLUE);
+    clickButton(ID_COUNT_600);
+    ASSERT_TRUE(marked(defaultsWith({ID_COLOUR_ICE_BLUE, ID_COUNT_600})));
     // Our close box: the last 16 pixels of the caption, before the border.
     const Box b = xtest::rootBox(d(), dialog);
     xtest::click(d(), b.right - 13, b.top + 12);
@@ -377,7 +385,7 @@ TEST_F(DialogProgramTest, OurCloseBoxDismissesAndTheNextRightClickShowsTheChange
     EXPECT_TRUE(xtest::waitFor([&] { return xtest::findWindowsByName(d(), "Options").empty(); }, TIMEOUT_MS))
         << "the dismissed dialog is never destroyed";
     ASSERT_TRUE(rightClickOpens(640, 512));
-    EXPECT_TRUE(marked(defaultsWith({103, 53})));
+    EXPECT_TRUE(marked(defaultsWith({ID_COLOUR_ICE_BLUE, ID_COUNT_600})));
     EXPECT_EQ(dialogsShown().size(), 1u);
 }
 
@@ -393,8 +401,8 @@ TEST_F(DialogProgramTest, UnderOpenboxItsFrameCarriesCaptionAndCloseBox) {
     EXPECT_LT(xtest::rootBox(d(), controls.front().window).top - client.top, 15) << "our own caption is drawn";
     EXPECT_TRUE(marked(DEFAULTS));
     moveDialogAside();
-    clickButton(102);
-    EXPECT_TRUE(marked(defaultsWith({102})));
+    clickButton(ID_COLOUR_GAS_FIRE);
+    EXPECT_TRUE(marked(defaultsWith({ID_COLOUR_GAS_FIRE})));
     // Gas fire: blue where orange fire has none.
     EXPECT_TRUE(xtest::waitFor(
         [&] {
@@ -413,7 +421,7 @@ TEST_F(DialogProgramTest, UnderOpenboxItsFrameCarriesCaptionAndCloseBox) {
     XSync(d(), False);
     ASSERT_TRUE(xtest::waitFor([&] { return dialogsShown().empty(); }, TIMEOUT_MS)) << "the dialog stays";
     ASSERT_TRUE(rightClickOpens(640, 512));
-    EXPECT_TRUE(marked(defaultsWith({102})));
+    EXPECT_TRUE(marked(defaultsWith({ID_COLOUR_GAS_FIRE})));
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <X11/Xutil.h>
 
 #include "xtest_support.h"
+#include "settings.h"
 
 namespace {
 
@@ -107,11 +108,11 @@ DialogPlace placeDialog(Display *d, ::Window dialog) {
 struct Control {
     int id, x, y, cx, cy;
 };
-constexpr Control OLD_MOVIE = {101, 70, 235, 50, 10};
-constexpr Control DETECT_64 = {63, 70, 35, 50, 10};
-constexpr Control NOW = {84, 80, 145, 30, 10};
-constexpr Control COUNT_600 = {53, 10, 305, 40, 10};
-constexpr Control ZOOM_2X = {112, 10, 245, 40, 10};
+constexpr Control OLD_MOVIE = {ID_COLOUR_OLD_MOVIE, 70, 235, 50, 10};
+constexpr Control DETECT_64 = {ID_DETECT_64, 70, 35, 50, 10};
+constexpr Control NOW = {ID_REPULSION_NOW, 80, 145, 30, 10};
+constexpr Control COUNT_600 = {ID_COUNT_600, 10, 305, 40, 10};
+constexpr Control ZOOM_2X = {ID_ZOOM_2X, 10, 245, 40, 10};
 
 // Windows come and go while the tests look at them (a dialog closing, a
 // program ending); a request about one that is gone is no failure here.
