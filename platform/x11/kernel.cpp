@@ -1,4 +1,4 @@
-// Base services: the tick count, local memory and the end of the process.
+// Base services: the tick count and the end of the process.
 #include <cstdlib>
 
 #include "core/sys.h"
