@@ -3,6 +3,13 @@
 // (status 255).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "appstate.h"
 #include "shell/shell.h"
 
@@ -22,6 +29,20 @@ TEST(StartupFailure, AClassThatCannotBeRegistered) {
             WinMain(GetModuleHandleA(NULL), NULL, NULL, SW_SHOWNORMAL);
         },
         ::testing::ExitedWithCode(255), "^particles: cannot register the main window class\n$");
+}
+
+// The program built with a script that does not parse: it says so before it
+// looks for a display.
+TEST(StartupFailure, AResourceScriptThatDoesNotParse) {
+    const std::string errors = ::testing::TempDir() + "broken_script_errors.txt";
+    const int status = std::system((std::string(PARTICLES_BROKEN_SCRIPT) + " 2>" + errors).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    std::stringstream text;
+    text << std::ifstream(errors).rdbuf();
+    EXPECT_EQ(text.str(), "particles-broken-script: the embedded resource script: particles.rc, line 3: unsupported "
+                          "control statement 'RADIOBUTTON' (only CONTROL is understood)\n");
+    std::remove(errors.c_str());
 }
 
 } // namespace
