@@ -76,6 +76,13 @@ endforeach()
 add_custom_target(particles_packaging_files ALL DEPENDS ${compressed})
 
 install(TARGETS particles RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (CPack's) also drops the compiler's notes, as dh_strip does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/particles\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 install(FILES ${packaging_dir}/${PARTICLES_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${PARTICLES_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
