@@ -20,11 +20,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 
 if(WIN32)
-  # The version resource rides along with the dialog template and the icon.
-  if(TARGET particles)
-    target_sources(particles PRIVATE ${PROJECT_SOURCE_DIR}/resources/version.rc)
-    target_include_directories(particles PRIVATE ${PARTICLES_GENERATED_DIR})
+  if(NOT TARGET particles)
+    return()
   endif()
+  # The version resource rides along with the dialog template and the icon.
+  target_sources(particles PRIVATE ${PROJECT_SOURCE_DIR}/resources/version.rc)
+  target_include_directories(particles PRIVATE ${PARTICLES_GENERATED_DIR})
 
   # The zip: particles.exe and a short README.txt with Windows line ends.
   configure_file(${packaging_dir}/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE DOS)
