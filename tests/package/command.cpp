@@ -7,23 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-extern char **environ;
-
 namespace command {
 
 Result run(const std::vector<std::string> &argv, const std::vector<std::string> &env) {
-    std::vector<std::string> environment;
-    for (char **e = environ; *e; ++e) environment.emplace_back(*e);
-    for (const std::string &entry : env) {
-        const std::string name = entry.substr(0, entry.find('='));
-        std::erase_if(environment, [&](const std::string &e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
-        if (entry.find('=') != std::string::npos) environment.push_back(entry);
-    }
-    std::vector<char *> args, envp;
+    std::vector<char *> args;
     for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
-    for (const std::string &e : environment) envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
 
     Result result;
     int outPipe[2], errPipe[2];
@@ -34,7 +23,15 @@ Result run(const std::vector<std::string> &argv, const std::vector<std::string> 
         dup2(errPipe[1], 2);
         close(outPipe[0]);
         close(errPipe[0]);
-        execvpe(args[0], args.data(), envp.data());
+        // The tests run one thread, so the child may change its environment.
+        for (const std::string &entry : env) {
+            const size_t equals = entry.find('=');
+            if (equals == std::string::npos)
+                unsetenv(entry.c_str());
+            else
+                setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+        }
+        execvp(args[0], args.data());
         _exit(127);
     }
     close(outPipe[1]);
