@@ -5,12 +5,19 @@ The icon file holds one 4-bit BMP image with an all-zero AND mask, so every
 pixel is opaque. Only + - * / on floats are used, which IEEE 754 rounds the
 same way everywhere, so the output is the same byte for byte on every machine.
 
+The same drawing, in the same 16 colours, gives the desktop's icons at the
+other sizes: the flames are measured on a 32-pixel grid, and each size
+samples that grid at its own pixel centres. Below 32 pixels each pixel
+averages 4x4 samples, so thin tongues fade instead of vanishing.
+
 Usage: make_caticon.py [OUTPUT]   (default: caticon.ico beside this script)
+       make_caticon.py --icons DIR   (DIR/NxN.png for every size in ICON_SIZES)
 """
 
 import os
 import struct
 import sys
+import zlib
 
 SIZE = 32
 
@@ -35,8 +42,13 @@ TONGUES = [
 ]
 
 
+# The sizes of the desktop's icon theme.
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
 def heat(x, y):
-    """Heat 0..1 of the pixel at column x, row y (row 0 on top)."""
+    """Heat 0..1 at column x, row y of the 32-pixel grid (row 0 on top);
+    x and y may have fractions, and x + 0.5 is the centre of a pixel."""
     px = x + 0.5
     rise = SIZE - 0.5 - y          # height above the bottom edge
     best = 0.0
@@ -61,13 +73,28 @@ def heat(x, y):
     return max(0.0, min(1.0, best) * (1.0 - 0.4 * side * side))
 
 
-def pixels():
+def sampled_heat(x, y, size):
+    """Heat of pixel (x, y) of a size x size picture of the same flames."""
+    if size == SIZE:
+        return heat(x, y)
+    step = SIZE / size             # grid units a pixel
+    n = 4 if size < SIZE else 1    # samples a side
+    total = 0.0
+    for j in range(n):
+        for i in range(n):
+            gx = (x + (i + 0.5) / n) * step - 0.5
+            gy = (y + (j + 0.5) / n) * step - 0.5
+            total += heat(gx, gy)
+    return total / (n * n)
+
+
+def pixels(size=SIZE):
     """Palette indices, rows top to bottom."""
     rows = []
-    for y in range(SIZE):
+    for y in range(size):
         row = []
-        for x in range(SIZE):
-            index = int(heat(x, y) * 15.0 + 0.5)
+        for x in range(size):
+            index = int(sampled_heat(x, y, size) * 15.0 + 0.5)
             row.append(min(15, max(0, index)))
         rows.append(row)
     return rows
@@ -93,8 +120,30 @@ def ico_bytes():
     return directory + entry + bitmap
 
 
+def png_bytes(size):
+    """A 4-bit palette PNG of the flames at this size, opaque."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
+    header = struct.pack('>IIBBBBB', size, size, 4, 3, 0, 0, 0)
+    palette = b''.join(struct.pack('BBB', r, g, b) for r, g, b in PALETTE)
+    raw = bytearray()
+    for row in pixels(size):
+        raw.append(0)              # no filter
+        for x in range(0, size, 2):
+            raw.append(row[x] << 4 | (row[x + 1] if x + 1 < size else 0))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'PLTE', palette) +
+            chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b''))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
+    if len(sys.argv) == 3 and sys.argv[1] == '--icons':
+        for size in ICON_SIZES:
+            name = os.path.join(sys.argv[2], '%dx%d.png' % (size, size))
+            with open(name, 'wb') as f:
+                f.write(png_bytes(size))
+        return
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, 'caticon.ico')
     with open(out, 'wb') as f:
         f.write(ico_bytes())

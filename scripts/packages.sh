@@ -41,10 +41,19 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
     libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev fonts-dejavu-core)
 
-# What the tests need on top: the test frameworks and a real X server.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox)
+# What the tests need on top: the test frameworks and a real X server; for
+# the package tests the validators of the desktop entry and the metainfo,
+# man, python3 (the icon script) and dpkg-shlibdeps (the package's
+# dependencies).
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox
+    desktop-file-utils appstream man-db python3 dpkg-dev)
 
 # What the Windows build and its tests under Wine need: the cross compiler
 # with windres, GoogleTest's sources to build for the target, and Wine.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
     googletest wine wine32:i386)
+
+# What scripts/make_pictures.sh needs to draw the README's pictures: a desktop
+# on Xvfb with openbox, a pointer driven by xdotool, and ImageMagick to grab
+# the screen and assemble the animation.
+PICTURE_PACKAGES=(xvfb openbox xdotool imagemagick x11-xserver-utils)

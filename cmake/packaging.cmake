@@ -1,0 +1,119 @@
+# What `cmake --install` puts where, and the packages CPack makes of it:
+# on Linux a Debian package with the program, its desktop entry, icons,
+# AppStream metainfo and manual page; for Windows a zip of the .exe with a
+# short text file. Included at the end of the top-level CMakeLists.txt.
+
+# One generated header carries the version to the C++ and resource sources.
+set(PARTICLES_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${PARTICLES_GENERATED_DIR}/particles_version.h @ONLY)
+
+set(PARTICLES_APP_ID org.example.particles)
+set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
+
+set(CPACK_PACKAGE_NAME particles)
+set(CPACK_PACKAGE_VENDOR "Virudarazed")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "swarm of glowing particles in the middle of the screen")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://particles.example.org")
+set(CPACK_PACKAGE_CONTACT "Virudarazed <particles@example.org>")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR "")
+
+if(WIN32)
+  if(NOT TARGET particles)
+    return()
+  endif()
+  # The version resource rides along with the dialog template and the icon.
+  target_sources(particles PRIVATE ${PROJECT_SOURCE_DIR}/resources/version.rc)
+  target_include_directories(particles PRIVATE ${PARTICLES_GENERATED_DIR})
+
+  # The zip: particles.exe and a short README.txt with Windows line ends.
+  configure_file(${packaging_dir}/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE DOS)
+  install(TARGETS particles RUNTIME DESTINATION .)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win32)
+  include(CPack)
+  return()
+endif()
+
+if(TARGET win32x11_entry)
+  target_include_directories(win32x11_entry PRIVATE ${PARTICLES_GENERATED_DIR})
+endif()
+if(NOT TARGET particles)
+  return()
+endif()
+# Relocations read-only before the program starts, as in Debian's packages.
+target_link_options(particles PRIVATE -Wl,-z,relro -Wl,-z,now)
+
+include(GNUInstallDirs)
+# Directories made by the install are 0755 whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# Files configured with the version, and the manual page compressed as
+# Debian expects it (gzip -n: no name or time stamp, so the bytes repeat).
+configure_file(${packaging_dir}/${PARTICLES_APP_ID}.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/packaging/${PARTICLES_APP_ID}.metainfo.xml @ONLY)
+configure_file(${packaging_dir}/particles.6.in ${CMAKE_BINARY_DIR}/packaging/particles.6 @ONLY)
+# The changelog's entry carries the release date as Debian writes it.
+execute_process(COMMAND date -u -R -d "${PARTICLES_RELEASE_DATE} 12:00"
+                OUTPUT_VARIABLE PARTICLES_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${packaging_dir}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(compressed)
+foreach(name particles.6 changelog)
+  set(plain ${CMAKE_BINARY_DIR}/packaging/${name})
+  add_custom_command(
+    OUTPUT ${plain}.gz
+    COMMAND ${GZIP_PROGRAM} -n -9 -f -k ${plain}
+    DEPENDS ${plain}
+    COMMENT "Compressing ${name}"
+    VERBATIM
+  )
+  list(APPEND compressed ${plain}.gz)
+endforeach()
+add_custom_target(particles_packaging_files ALL DEPENDS ${compressed})
+
+install(TARGETS particles RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (CPack's) also drops the compiler's notes, as dh_strip does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/particles\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
+install(FILES ${packaging_dir}/${PARTICLES_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${PARTICLES_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${packaging_dir}/icons/${size}x${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${PARTICLES_APP_ID}.png)
+endforeach()
+install(FILES ${CMAKE_BINARY_DIR}/packaging/particles.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${packaging_dir}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package: dependencies from the libraries the program links
+# (dpkg-shlibdeps), files owned by root, control files with Debian's modes.
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack indents these
+# lines below it as the extended description.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "A small desktop animation. A swarm of 100 to 600 particles is pulled\n"
+  "towards the centre of its neighbours, pushed away when crowded, and\n"
+  "blown apart in periodic bursts; each particle leaves a glowing, sinking\n"
+  "tail.\n"
+  "\n"
+  "The picture sits in a borderless rectangle in the middle of the screen,\n"
+  "with the desktop visible around it. Drag it with the left mouse button;\n"
+  "a right-click opens the Options dialog, whose buttons change size, zoom,\n"
+  "number of particles, forces and colours at once.")
+include(CPack)

@@ -1,0 +1,172 @@
+// The Linux program's command line, and what `cmake --install` lays out:
+// the files, the desktop entry and metainfo under their validators, the
+// manual page, and the icons at their sizes as the icon's script draws them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct CommandLineCase {
+    std::vector<std::string> args;
+    int status;
+    std::string out; // exact, or a prefix when it ends in "..."
+    std::string err; // exact, or a prefix when it ends in "..."
+};
+
+::testing::AssertionResult matches(const std::string &actual, const std::string &expected) {
+    const bool prefix = expected.size() >= 3 && expected.compare(expected.size() - 3, 3, "...") == 0;
+    const std::string wanted = prefix ? expected.substr(0, expected.size() - 3) : expected;
+    if (prefix ? actual.compare(0, wanted.size(), wanted) == 0 : actual == wanted)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got \"" << actual << "\", expected \"" << expected << "\"";
+}
+
+// Without DISPLAY, so that the options plainly need no display, and the bad
+// arguments are refused before the program looks for one.
+TEST(CommandLine, AnswersHelpAndVersionRefusesAnythingElse) {
+    const std::string refused = "particles: unexpected argument ";
+    const CommandLineCase cases[] = {
+        {{"--help"}, 0, "Usage: particles [--help | --version]\n...", ""},
+        {{"--version"}, 0, "Virudarazed's Particles " PARTICLES_VERSION "\n", ""},
+        {{"--verbose"}, 2, "", refused + "\"--verbose\" (try --help)\n"},
+        {{"-h"}, 2, "", refused + "\"-h\" (try --help)\n"},
+        {{"particles.png"}, 2, "", refused + "\"particles.png\" (try --help)\n"},
+        {{""}, 2, "", refused + "\"\" (try --help)\n"},
+        {{"--help", "--version"}, 2, "", refused + "\"--version\" (try --help)\n"},
+        {{"--version", "now"}, 2, "", refused + "\"now\" (try --help)\n"},
+        {{"x", "--help"}, 2, "", refused + "\"x\" (try --help)\n"},
+        // Without arguments it starts as before, and here finds no display.
+        {{}, 1, "", "particles: cannot open display: DISPLAY is not set\n"},
+    };
+    for (const CommandLineCase &c : cases) {
+        std::vector<std::string> argv = {PARTICLES_PROGRAM};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(command::describe(argv));
+        const command::Result r = command::run(argv, {"DISPLAY"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(matches(r.out, c.out)) << "standard output";
+        EXPECT_TRUE(matches(r.err, c.err)) << "standard error";
+    }
+}
+
+// One install of the build tree into a scratch prefix for each test.
+class Installed : public ::testing::Test {
+protected:
+    static inline fs::path prefix;
+
+    static void SetUpTestSuite() {
+        prefix = fs::path(testing::TempDir()) / ("particles_install_" + std::to_string(getpid()));
+        fs::remove_all(prefix);
+        const std::vector<std::string> argv = {"cmake", "--install", PARTICLES_BUILD_DIR, "--prefix", prefix.string()};
+        const command::Result r = command::run(argv);
+        ASSERT_EQ(r.status, 0) << command::describe(argv) << "\n" << r.out << r.err;
+    }
+    static void TearDownTestSuite() { fs::remove_all(prefix); }
+
+    static std::set<std::string> files() {
+        std::set<std::string> names;
+        for (const auto &entry : fs::recursive_directory_iterator(prefix))
+            if (!entry.is_directory()) names.insert(fs::relative(entry.path(), prefix).string());
+        return names;
+    }
+};
+
+const int ICON_SIZES[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+TEST_F(Installed, PutsTheProgramMenuEntryIconsMetainfoAndManualPageInPlace) {
+    std::set<std::string> expected = {
+        "bin/particles",
+        "share/applications/org.example.particles.desktop",
+        "share/metainfo/org.example.particles.metainfo.xml",
+        "share/man/man6/particles.6.gz",
+        "share/doc/particles/copyright",
+        "share/doc/particles/changelog.gz",
+    };
+    for (int size : ICON_SIZES)
+        expected.insert("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                        "/apps/org.example.particles.png");
+    EXPECT_EQ(files(), expected);
+    const command::Result r = command::run({(prefix / "bin/particles").string(), "--version"});
+    EXPECT_EQ(r.out, "Virudarazed's Particles " PARTICLES_VERSION "\n");
+}
+
+TEST_F(Installed, DesktopEntryAndMetainfoPassTheirValidators) {
+    const fs::path entry = prefix / "share/applications/org.example.particles.desktop";
+    const fs::path metainfo = prefix / "share/metainfo/org.example.particles.metainfo.xml";
+    ASSERT_TRUE(command::available("desktop-file-validate")) << "needs desktop-file-utils";
+    ASSERT_TRUE(command::available("appstreamcli")) << "needs appstream";
+    const command::Result desktop = command::run({"desktop-file-validate", entry.string()});
+    EXPECT_EQ(desktop.status, 0) << desktop.out << desktop.err;
+    EXPECT_EQ(desktop.out + desktop.err, "") << "hints or warnings";
+    const command::Result appstream = command::run({"appstreamcli", "validate", "--no-net", "--pedantic",
+                                                    metainfo.string()});
+    EXPECT_EQ(appstream.status, 0) << appstream.out << appstream.err;
+
+    // The entry starts the installed program with the installed icon; the
+    // metainfo names the entry and carries this version's release.
+    const std::string text = slurp(entry);
+    EXPECT_NE(text.find("\nExec=particles\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=org.example.particles\n"), std::string::npos) << text;
+    const std::string info = slurp(metainfo);
+    EXPECT_NE(info.find("<launchable type=\"desktop-id\">org.example.particles.desktop</launchable>"),
+              std::string::npos);
+    EXPECT_NE(info.find("<release version=\"" PARTICLES_VERSION "\""), std::string::npos) << info;
+}
+
+TEST_F(Installed, ManualPageRendersWithoutWarnings) {
+    ASSERT_TRUE(command::available("man")) << "needs man-db";
+    const command::Result r = command::run(
+        {"man", "--warnings", "-l", (prefix / "share/man/man6/particles.6.gz").string()},
+        {"MANWIDTH=80", "MAN_KEEP_FORMATTING", "MANPAGER=cat", "PAGER=cat"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "groff warnings";
+    // The page is the version's and documents both options.
+    EXPECT_NE(r.out.find("Virudarazed's Particles " PARTICLES_VERSION), std::string::npos) << r.out;
+    for (const char *option : {"--help", "--version"}) EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(Installed, IconsHaveTheirSizesAndAreWhatTheIconScriptDraws) {
+    ASSERT_TRUE(command::available("python3")) << "needs python3";
+    const fs::path redrawn = fs::path(testing::TempDir()) / ("particles_icons_" + std::to_string(getpid()));
+    fs::create_directories(redrawn);
+    const std::vector<std::string> argv = {"python3", PARTICLES_SOURCE_DIR "/resources/make_caticon.py", "--icons",
+                                           redrawn.string()};
+    const command::Result r = command::run(argv);
+    ASSERT_EQ(r.status, 0) << command::describe(argv) << "\n" << r.err;
+    for (int size : ICON_SIZES) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        SCOPED_TRACE(name);
+        const std::string png = slurp(prefix / "share/icons/hicolor" / name / "apps/org.example.particles.png");
+        ASSERT_GE(png.size(), 24u);
+        ASSERT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+        // IHDR's width and height, big-endian, after the signature and the chunk's length and type.
+        auto be32 = [&](size_t at) {
+            return static_cast<uint32_t>(static_cast<unsigned char>(png[at])) << 24 |
+                   static_cast<unsigned char>(png[at + 1]) << 16 | static_cast<unsigned char>(png[at + 2]) << 8 |
+                   static_cast<unsigned char>(png[at + 3]);
+        };
+        EXPECT_EQ(be32(16), static_cast<uint32_t>(size));
+        EXPECT_EQ(be32(20), static_cast<uint32_t>(size));
+        EXPECT_EQ(png, slurp(redrawn / (name + ".png"))) << "run resources/make_caticon.py --icons packaging/icons";
+    }
+    fs::remove_all(redrawn);
+}
+
+} // namespace
