@@ -1,0 +1,394 @@
+// The 8-to-32-bit stretch and the bookkeeping of what changed; no window
+// system here, so that the benchmark and the tests run without a server.
+#include "stretch.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace w32x {
+
+unsigned long placeChannel(unsigned value, unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask >> shift & 1)) ++shift;
+    int bits = 0;
+    while (mask >> (shift + bits) & 1) ++bits;
+    const unsigned long v = bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8) : value >> (8 - bits);
+    return (v << shift) & mask;
+}
+
+namespace {
+
+// One destination row at zoom 1 << SHIFT: `out` receives the columns
+// [skip, skip + count) of the zoomed row whose source starts at `source`.
+// Runs of index 0, the dark background that most of a picture is, are
+// stored without lookups.
+template <int SHIFT>
+void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out) {
+    constexpr int ZOOM = 1 << SHIFT;
+    source += skip >> SHIFT;
+    // A partly cut first source pixel.
+    int lead = (ZOOM - (skip & (ZOOM - 1))) & (ZOOM - 1);
+    if (lead > count) lead = count;
+    if (lead) {
+        const uint32_t c = colours[*source++];
+        for (int i = 0; i < lead; ++i) *out++ = c;
+        count -= lead;
+    }
+    int whole = count >> SHIFT;
+#ifdef __SSE2__
+    // Sixteen output bytes a store: stores, not palette loads, are what
+    // limits this loop.
+    auto *v = reinterpret_cast<__m128i *>(out);
+    const __m128i dark = _mm_set1_epi32(static_cast<int>(colours[0]));
+    if constexpr (SHIFT == 0) {
+        for (; whole >= 16; whole -= 16, source += 16) {
+            const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(indices, _mm_setzero_si128())) == 0xFFFF) {
+                for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, dark);
+                continue;
+            }
+            for (int i = 0; i < 16; i += 4)
+                _mm_storeu_si128(v++, _mm_setr_epi32(static_cast<int>(colours[source[i]]),
+                                                     static_cast<int>(colours[source[i + 1]]),
+                                                     static_cast<int>(colours[source[i + 2]]),
+                                                     static_cast<int>(colours[source[i + 3]])));
+        }
+        for (; whole >= 4; whole -= 4, source += 4)
+            _mm_storeu_si128(v++, _mm_setr_epi32(static_cast<int>(colours[source[0]]), static_cast<int>(colours[source[1]]),
+                                                 static_cast<int>(colours[source[2]]), static_cast<int>(colours[source[3]])));
+    } else if constexpr (SHIFT == 1) {
+        for (; whole >= 8; whole -= 8, source += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, source, sizeof eight);
+            if (eight == 0) {
+                for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, dark);
+                continue;
+            }
+            for (int i = 0; i < 8; i += 2) {
+                const int c0 = static_cast<int>(colours[source[i]]), c1 = static_cast<int>(colours[source[i + 1]]);
+                _mm_storeu_si128(v++, _mm_setr_epi32(c0, c0, c1, c1));
+            }
+        }
+        for (; whole >= 2; whole -= 2, source += 2) {
+            const int c0 = static_cast<int>(colours[source[0]]), c1 = static_cast<int>(colours[source[1]]);
+            _mm_storeu_si128(v++, _mm_setr_epi32(c0, c0, c1, c1));
+        }
+    } else {
+        for (; whole >= 4; whole -= 4, source += 4) {
+            uint32_t four;
+            std::memcpy(&four, source, sizeof four);
+            if (four == 0) {
+                for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, dark);
+                continue;
+            }
+            for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, _mm_set1_epi32(static_cast<int>(colours[source[i]])));
+        }
+        for (; whole >= 1; --whole, ++source) _mm_storeu_si128(v++, _mm_set1_epi32(static_cast<int>(colours[*source])));
+    }
+    out = reinterpret_cast<uint32_t *>(v);
+#endif
+    for (; whole > 0; --whole, out += ZOOM) {
+        const uint32_t c = colours[*source++];
+        for (int i = 0; i < ZOOM; ++i) out[i] = c;
+    }
+    const int tail = count & (ZOOM - 1);
+    if (tail) {
+        const uint32_t c = colours[*source];
+        for (int i = 0; i < tail; ++i) out[i] = c;
+    }
+}
+
+void zoomRowAt(int shift, const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out) {
+    switch (shift) {
+    case 0: zoomRow<0>(source, colours, skip, count, out); break;
+    case 1: zoomRow<1>(source, colours, skip, count, out); break;
+    default: zoomRow<2>(source, colours, skip, count, out); break;
+    }
+}
+
+// The zoom 1, 2 or 4 of a source rectangle inside the DIB; -1 otherwise.
+int integerZoom(int dibWidth, int dibHeight, int xSrc, int ySrc, int srcWidth, int srcHeight, int destWidth,
+                int destHeight) {
+    int shift = 0;
+    while (shift < 3 && destWidth != srcWidth << shift) ++shift;
+    if (shift == 3 || destHeight != srcHeight << shift) return -1;
+    const int rows = dibHeight > 0 ? dibHeight : -dibHeight;
+    if (xSrc < 0 || ySrc < 0 || xSrc + srcWidth > dibWidth || ySrc + srcHeight > rows) return -1;
+    return shift;
+}
+
+// The DIB row that destination row `y` shows, at an integer zoom.
+const uint8_t *sourceRow(const uint8_t *bits, int dibWidth, int dibHeight, int xSrc, int ySrc, int srcHeight,
+                         int yDest, int shift, int y) {
+    const int fromTop = (y - yDest) >> shift;
+    const int row = dibHeight > 0 ? ySrc + srcHeight - 1 - fromTop : ySrc + fromTop;
+    return bits + static_cast<size_t>(row) * dibStride(dibWidth, 8) + xSrc;
+}
+
+// Each source row is converted once and its repeats are copies.
+void stretchZoomed(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
+                   int srcHeight, int xDest, int yDest, int shift, int left, int top, int right, int bottom,
+                   const Pixels32 &target) {
+    const int count = right - left;
+    const uint32_t *previous = nullptr;
+    int previousFromTop = -1;
+    for (int y = top; y < bottom; ++y) {
+        uint32_t *out = target.pixels + static_cast<size_t>(y) * target.stride + left;
+        const int fromTop = (y - yDest) >> shift;
+        if (fromTop == previousFromTop) {
+            std::memcpy(out, previous, static_cast<size_t>(count) * sizeof(uint32_t));
+            continue;
+        }
+        zoomRowAt(shift, sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y), colours,
+                  left - xDest, count, out);
+        previous = out;
+        previousFromTop = fromTop;
+    }
+}
+
+// Grows `touched` by `drawn`.
+void addTouched(RECT *touched, const RECT &drawn) {
+    if (!touched || drawn.left >= drawn.right || drawn.top >= drawn.bottom) return;
+    if (touched->left >= touched->right || touched->top >= touched->bottom) {
+        *touched = drawn;
+    } else {
+        *touched = {std::min(touched->left, drawn.left), std::min(touched->top, drawn.top),
+                    std::max(touched->right, drawn.right), std::max(touched->bottom, drawn.bottom)};
+    }
+}
+
+} // namespace
+
+int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
+                int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, const Pixels32 &target,
+                RECT *touched) {
+    if (!bits || dibWidth <= 0 || dibHeight == 0 || srcWidth <= 0 || srcHeight <= 0 || destWidth <= 0 ||
+        destHeight <= 0)
+        return 0;
+    const int rows = dibHeight > 0 ? dibHeight : -dibHeight;
+    const int stride = dibStride(dibWidth, 8);
+    const int left = std::max(xDest, 0), right = std::min(xDest + destWidth, target.width);
+    const int top = std::max(yDest, 0), bottom = std::min(yDest + destHeight, target.height);
+    if (left >= right || top >= bottom) return srcHeight;
+    const int shift = integerZoom(dibWidth, dibHeight, xSrc, ySrc, srcWidth, srcHeight, destWidth, destHeight);
+    if (shift >= 0) {
+        stretchZoomed(bits, dibWidth, dibHeight, colours, xSrc, ySrc, srcHeight, xDest, yDest, shift, left, top, right,
+                      bottom, target);
+        addTouched(touched, {left, top, right, bottom});
+        return srcHeight;
+    }
+
+    // Source column of each destination column; -1 where it falls off the DIB.
+    std::vector<int> columns(static_cast<size_t>(right - left));
+    for (int x = left; x < right; ++x) {
+        const int sx = xSrc + static_cast<int>(int64_t{x - xDest} * srcWidth / destWidth);
+        columns[static_cast<size_t>(x - left)] = (sx >= 0 && sx < dibWidth) ? sx : -1;
+    }
+    RECT drawn = {right, bottom, left, top};
+    for (int y = top; y < bottom; ++y) {
+        const int fromTop = static_cast<int>(int64_t{y - yDest} * srcHeight / destHeight);
+        // Bottom-up: the source rectangle starts at row ySrc from the bottom.
+        const int row = dibHeight > 0 ? ySrc + srcHeight - 1 - fromTop : ySrc + fromTop;
+        if (row < 0 || row >= rows) continue;
+        const uint8_t *source = bits + static_cast<size_t>(row) * stride;
+        uint32_t *out = target.pixels + static_cast<size_t>(y) * target.stride;
+        for (int x = left; x < right; ++x) {
+            const int sx = columns[static_cast<size_t>(x - left)];
+            if (sx >= 0) out[x] = colours[source[sx]];
+        }
+        drawn = {left, std::min<LONG>(drawn.top, y), right, std::max<LONG>(drawn.bottom, y + 1)};
+    }
+    addTouched(touched, drawn);
+    return srcHeight;
+}
+
+namespace {
+
+bool differs(const uint8_t *a, const uint8_t *b, int n) {
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 64 <= n; i += 64) {
+        __m128i d = _mm_setzero_si128();
+        for (int k = 0; k < 64; k += 16)
+            d = _mm_or_si128(d, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i + k)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i + k))));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) != 0xFFFF) return true;
+    }
+    for (; i + 16 <= n; i += 16) {
+        const __m128i d = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) != 0xFFFF) return true;
+    }
+#endif
+    return i < n && std::memcmp(a + i, b + i, static_cast<size_t>(n - i)) != 0;
+}
+
+int tileCells(const ShownCells &s) { return TILE_PIXELS_WIDE >> s.shift; }
+int tileRows(const ShownCells &s) { return TILE_PIXELS_HIGH >> s.shift; }
+
+// The target rectangle of cells [c0, c1) x [r0, r1), clipped to the target.
+RECT cellRect(const ShownCells &s, int c0, int r0, int c1, int r1) {
+    const int zoom = 1 << s.shift;
+    return {std::max(0, s.originX + c0 * zoom), std::max(0, s.originY + r0 * zoom),
+            std::min(s.width, s.originX + c1 * zoom), std::min(s.height, s.originY + r1 * zoom)};
+}
+
+} // namespace
+
+void forgetShown(ShownCells &s) {
+    if (s.shift >= 0 && std::find(s.changed.begin(), s.changed.end(), 1) != s.changed.end())
+        addTouched(&s.pending, cellRect(s, 0, 0, s.columns, s.rows));
+    s.shift = -1;
+}
+
+bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bits, int dibWidth, int dibHeight,
+                      const uint32_t colours[256], int xSrc, int ySrc, int srcWidth, int srcHeight, int xDest, int yDest,
+                      int destWidth, int destHeight, const Pixels32 &target) {
+    if (!bits || dibWidth <= 0 || dibHeight == 0 || srcWidth <= 0 || srcHeight <= 0 || target.width <= 0 ||
+        target.height <= 0)
+        return false;
+    const int shift = integerZoom(dibWidth, dibHeight, xSrc, ySrc, srcWidth, srcHeight, destWidth, destHeight);
+    if (shift < 0) return false;
+    const int zoom = 1 << shift;
+    const int originX = (xDest & (zoom - 1)) ? (xDest & (zoom - 1)) - zoom : 0;
+    const int originY = (yDest & (zoom - 1)) ? (yDest & (zoom - 1)) - zoom : 0;
+    const int left = std::max(xDest, 0), right = std::min(xDest + destWidth, target.width);
+    const int top = std::max(yDest, 0), bottom = std::min(yDest + destHeight, target.height);
+    if (left >= right || top >= bottom) return true;
+    // Only calls that span the whole width of the grid: then every tile of a
+    // row they draw is drawn whole.
+    const int columns = (target.width - originX + zoom - 1) >> shift;
+    if (((left - originX) >> shift) != 0 || ((right - 1 - originX) >> shift) + 1 != columns) return false;
+
+    if (s.shift != shift || s.originX != originX || s.originY != originY || s.width != target.width ||
+        s.height != target.height || std::memcmp(s.colours, colours, sizeof s.colours) != 0) {
+        forgetShown(s);
+        s.shift = shift;
+        s.originX = originX;
+        s.originY = originY;
+        s.width = target.width;
+        s.height = target.height;
+        s.columns = columns;
+        s.rows = (target.height - originY + zoom - 1) >> shift;
+        s.tileColumns = (columns + tileCells(s) - 1) / tileCells(s);
+        std::memcpy(s.colours, colours, sizeof s.colours);
+        const size_t tiles = static_cast<size_t>(s.rows) * s.tileColumns;
+        s.cells.assign(static_cast<size_t>(s.rows) * columns, 0);
+        s.known.assign(static_cast<size_t>(s.rows), 0);
+        s.stale[0].assign(tiles, 1);
+        s.stale[1].assign(tiles, 1);
+        s.changed.assign(tiles, 0);
+    }
+
+    const int width = tileCells(s);
+    uint8_t *stale = s.stale[buffer].data();
+    uint8_t *otherStale = buffers > 1 ? s.stale[buffer ^ 1].data() : nullptr;
+    const int firstRow = (top - originY) >> shift, endRow = ((bottom - 1 - originY) >> shift) + 1;
+    for (int cy = firstRow; cy < endRow; ++cy) {
+        const int y0 = std::max(top, originY + cy * zoom), y1 = std::min(bottom, originY + (cy + 1) * zoom);
+        const uint8_t *row = sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y0);
+        // Cell column 0 shows the source pixel under target column originX.
+        const uint8_t *source = row + ((originX - xDest) >> shift);
+        uint8_t *cells = s.cells.data() + static_cast<size_t>(cy) * columns;
+        const bool known = s.known[static_cast<size_t>(cy)] != 0;
+        const size_t tileRow = static_cast<size_t>(cy) * s.tileColumns;
+        uint32_t *first = target.pixels + static_cast<size_t>(y0) * target.stride;
+        auto convert = [&](int c0, int c1) {
+            const int x0 = std::max(left, originX + c0 * zoom), x1 = std::min(right, originX + c1 * zoom);
+            zoomRowAt(shift, row, colours, x0 - xDest, x1 - x0, first + x0);
+            for (int y = y0 + 1; y < y1; ++y)
+                std::memcpy(target.pixels + static_cast<size_t>(y) * target.stride + x0, first + x0,
+                            static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+        };
+        int spanStart = -1, spanEnd = -1;
+        for (int t = 0; t < s.tileColumns; ++t) {
+            const int c0 = t * width, c1 = std::min(columns, c0 + width);
+            bool change = true;
+            if (known) change = differs(source + c0, cells + c0, c1 - c0);
+            if (change) {
+                std::memcpy(cells + c0, source + c0, static_cast<size_t>(c1 - c0));
+                s.changed[tileRow + t] = 1;
+                if (otherStale) otherStale[tileRow + t] = 1;
+            }
+            if (change || stale[tileRow + t]) {
+                stale[tileRow + t] = 0;
+                if (spanEnd != c0) {
+                    if (spanStart >= 0) convert(spanStart, spanEnd);
+                    spanStart = c0;
+                }
+                spanEnd = c1;
+            }
+        }
+        if (spanStart >= 0) convert(spanStart, spanEnd);
+        s.known[static_cast<size_t>(cy)] = 1;
+    }
+    return true;
+}
+
+void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
+    rects.clear();
+    if (s.shift >= 0) {
+        const int width = tileCells(s), height = tileRows(s);
+        const uint8_t *stale = s.stale[buffer].data();
+        std::vector<size_t> above, here; // rectangles ending at this band's top, and at its bottom
+        for (int r0 = 0; r0 < s.rows; r0 += height) {
+            const int r1 = std::min(s.rows, r0 + height);
+            here.clear();
+            int runStart = -1;
+            auto endRun = [&](int t) {
+                if (runStart < 0) return;
+                const RECT r = cellRect(s, runStart * width, r0, std::min(s.columns, t * width), r1);
+                runStart = -1;
+                // The same columns right above: one taller rectangle.
+                for (size_t i : above)
+                    if (rects[i].left == r.left && rects[i].right == r.right && rects[i].bottom == r.top) {
+                        rects[i].bottom = r.bottom;
+                        here.push_back(i);
+                        return;
+                    }
+                here.push_back(rects.size());
+                rects.push_back(r);
+            };
+            for (int t = 0; t < s.tileColumns; ++t) {
+                bool put = false, whole = true;
+                for (int cy = r0; cy < r1; ++cy) {
+                    const size_t i = static_cast<size_t>(cy) * s.tileColumns + t;
+                    put |= s.changed[i] != 0;
+                    whole &= stale[i] == 0;
+                }
+                if (put && whole) {
+                    for (int cy = r0; cy < r1; ++cy) s.changed[static_cast<size_t>(cy) * s.tileColumns + t] = 0;
+                    if (runStart < 0) runStart = t;
+                    continue;
+                }
+                endRun(t);
+                if (!put) continue;
+                // Rows this buffer lacks stay for a later put: only the others go.
+                for (int cy = r0; cy < r1; ++cy) {
+                    const size_t i = static_cast<size_t>(cy) * s.tileColumns + t;
+                    if (!s.changed[i] || stale[i]) continue;
+                    s.changed[i] = 0;
+                    rects.push_back(cellRect(s, t * width, cy, std::min(s.columns, (t + 1) * width), cy + 1));
+                }
+            }
+            endRun(s.tileColumns);
+            above.swap(here);
+        }
+    }
+    if (s.pending.left < s.pending.right && s.pending.top < s.pending.bottom) rects.push_back(s.pending);
+    s.pending = {};
+}
+
+void markAllChanged(ShownCells &s) {
+    if (s.shift < 0) return;
+    for (int cy = 0; cy < s.rows; ++cy)
+        if (s.known[static_cast<size_t>(cy)])
+            std::fill_n(s.changed.begin() + static_cast<std::ptrdiff_t>(cy) * s.tileColumns, s.tileColumns, 1);
+}
+
+} // namespace w32x
