@@ -209,26 +209,57 @@ int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t
 
 namespace {
 
-bool differs(const uint8_t *a, const uint8_t *b, int n) {
-    int i = 0;
 #ifdef __SSE2__
-    for (; i + 64 <= n; i += 64) {
-        __m128i d = _mm_setzero_si128();
-        for (int k = 0; k < 64; k += 16)
-            d = _mm_or_si128(d, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i + k)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i + k))));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) != 0xFFFF) return true;
-    }
-    for (; i + 16 <= n; i += 16) {
-        const __m128i d = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) != 0xFFFF) return true;
-    }
+bool zero16(const uint8_t *a) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF;
+}
+bool same16(const uint8_t *a, const uint8_t *b) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+}
+#else
+bool zero16(const uint8_t *a) {
+    uint64_t x[2];
+    std::memcpy(x, a, sizeof x);
+    return (x[0] | x[1]) == 0;
+}
+bool same16(const uint8_t *a, const uint8_t *b) { return std::memcmp(a, b, CHUNK_CELLS) == 0; }
 #endif
-    return i < n && std::memcmp(a + i, b + i, static_cast<size_t>(n - i)) != 0;
+
+#ifdef __SSE2__
+bool zero64(const uint8_t *a) {
+    const auto *v = reinterpret_cast<const __m128i *>(a);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+#else
+bool zero64(const uint8_t *a) { return zero16(a) && zero16(a + 16) && zero16(a + 32) && zero16(a + 48); }
+#endif
+
+void copyBytes(uint8_t *to, const uint8_t *from, int n) {
+    if (n == CHUNK_CELLS) {
+        uint64_t x[2];
+        std::memcpy(x, from, sizeof x);
+        std::memcpy(to, x, sizeof x);
+    } else {
+        std::memcpy(to, from, static_cast<size_t>(n));
+    }
 }
 
-int tileCells(const ShownCells &s) { return TILE_PIXELS_WIDE >> s.shift; }
+bool zeroBytes(const uint8_t *a, int n) {
+    if (n == CHUNK_CELLS) return zero16(a);
+    for (int i = 0; i < n; ++i)
+        if (a[i]) return false;
+    return true;
+}
+bool sameBytes(const uint8_t *a, const uint8_t *b, int n) {
+    return n == CHUNK_CELLS ? same16(a, b) : std::memcmp(a, b, static_cast<size_t>(n)) == 0;
+}
+
+int chunksPerTile(const ShownCells &s) { return (TILE_PIXELS_WIDE >> s.shift) / CHUNK_CELLS; }
 int tileRows(const ShownCells &s) { return TILE_PIXELS_HIGH >> s.shift; }
 
 // The target rectangle of cells [c0, c1) x [r0, r1), clipped to the target.
@@ -260,8 +291,8 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
     const int left = std::max(xDest, 0), right = std::min(xDest + destWidth, target.width);
     const int top = std::max(yDest, 0), bottom = std::min(yDest + destHeight, target.height);
     if (left >= right || top >= bottom) return true;
-    // Only calls that span the whole width of the grid: then every tile of a
-    // row they draw is drawn whole.
+    // Only calls that span the whole width of the grid: then every chunk of
+    // a row they draw is drawn whole.
     const int columns = (target.width - originX + zoom - 1) >> shift;
     if (((left - originX) >> shift) != 0 || ((right - 1 - originX) >> shift) + 1 != columns) return false;
 
@@ -275,28 +306,68 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         s.height = target.height;
         s.columns = columns;
         s.rows = (target.height - originY + zoom - 1) >> shift;
-        s.tileColumns = (columns + tileCells(s) - 1) / tileCells(s);
+        s.chunkColumns = (columns + CHUNK_CELLS - 1) / CHUNK_CELLS;
+        s.tileColumns = (s.chunkColumns + chunksPerTile(s) - 1) / chunksPerTile(s);
         std::memcpy(s.colours, colours, sizeof s.colours);
-        const size_t tiles = static_cast<size_t>(s.rows) * s.tileColumns;
+        const size_t chunks = static_cast<size_t>(s.rows) * s.chunkColumns;
         s.cells.assign(static_cast<size_t>(s.rows) * columns, 0);
         s.known.assign(static_cast<size_t>(s.rows), 0);
-        s.stale[0].assign(tiles, 1);
-        s.stale[1].assign(tiles, 1);
-        s.changed.assign(tiles, 0);
+        s.nonzero.assign(chunks, 1);
+        s.rowDark.assign(static_cast<size_t>(s.chunkColumns), 0);
+        s.stale[0].assign(chunks, 1);
+        s.stale[1].assign(chunks, 1);
+        s.changed.assign(static_cast<size_t>(s.rows) * s.tileColumns, 0);
     }
 
-    const int width = tileCells(s);
-    uint8_t *stale = s.stale[buffer].data();
-    uint8_t *otherStale = buffers > 1 ? s.stale[buffer ^ 1].data() : nullptr;
+    const int perTile = chunksPerTile(s);
+    // The chunks that will likely be looked at lie scattered over large
+    // arrays: their copies, and the target pixels of those the buffer lacks,
+    // are asked for a row ahead, so that the loads overlap.
+    const uint8_t *staleAll = s.stale[buffer].data();
+    auto prefetchRow = [&](int cy) {
+#ifdef __SSE2__
+        if (cy >= s.rows || !s.known[static_cast<size_t>(cy)]) return;
+        const int y = originY + cy * zoom;
+        if (y < top || y >= bottom) return;
+        const size_t at = static_cast<size_t>(cy) * s.chunkColumns;
+        const uint8_t *nonzero = s.nonzero.data() + at, *stale = staleAll + at;
+        const uint8_t *cells = s.cells.data() + static_cast<size_t>(cy) * columns;
+        const uint32_t *out = target.pixels + static_cast<size_t>(y) * target.stride;
+        const int pixels = CHUNK_CELLS << shift;
+        auto ask = [&](int k) {
+            if (nonzero[k]) _mm_prefetch(reinterpret_cast<const char *>(cells + k * CHUNK_CELLS), _MM_HINT_T0);
+            const int x = std::max(left, originX + k * pixels), end = std::min(right, originX + (k + 1) * pixels);
+            for (int p = x; p < end; p += 16) __builtin_prefetch(out + p, 1, 3);
+        };
+        int k = 0;
+        for (; k + 16 <= s.chunkColumns; k += 16) {
+            const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(nonzero + k)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(stale + k)));
+            for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_setzero_si128()))); m;
+                 m &= m - 1)
+                ask(k + __builtin_ctz(m));
+        }
+        for (; k < s.chunkColumns; ++k)
+            if (nonzero[k] || stale[k]) ask(k);
+#else
+        (void)cy;
+#endif
+    };
     const int firstRow = (top - originY) >> shift, endRow = ((bottom - 1 - originY) >> shift) + 1;
+    prefetchRow(firstRow);
     for (int cy = firstRow; cy < endRow; ++cy) {
+        prefetchRow(cy + 1);
         const int y0 = std::max(top, originY + cy * zoom), y1 = std::min(bottom, originY + (cy + 1) * zoom);
         const uint8_t *row = sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y0);
         // Cell column 0 shows the source pixel under target column originX.
         const uint8_t *source = row + ((originX - xDest) >> shift);
         uint8_t *cells = s.cells.data() + static_cast<size_t>(cy) * columns;
         const bool known = s.known[static_cast<size_t>(cy)] != 0;
-        const size_t tileRow = static_cast<size_t>(cy) * s.tileColumns;
+        const size_t chunkRow = static_cast<size_t>(cy) * s.chunkColumns;
+        uint8_t *nonzero = s.nonzero.data() + chunkRow;
+        uint8_t *stale = s.stale[buffer].data() + chunkRow;
+        uint8_t *otherStale = buffers > 1 ? s.stale[buffer ^ 1].data() + chunkRow : nullptr;
+        uint8_t *changed = s.changed.data() + static_cast<size_t>(cy) * s.tileColumns;
         uint32_t *first = target.pixels + static_cast<size_t>(y0) * target.stride;
         auto convert = [&](int c0, int c1) {
             const int x0 = std::max(left, originX + c0 * zoom), x1 = std::min(right, originX + c1 * zoom);
@@ -305,24 +376,60 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
                 std::memcpy(target.pixels + static_cast<size_t>(y) * target.stride + x0, first + x0,
                             static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
         };
-        int spanStart = -1, spanEnd = -1;
-        for (int t = 0; t < s.tileColumns; ++t) {
-            const int c0 = t * width, c1 = std::min(columns, c0 + width);
-            bool change = true;
-            if (known) change = differs(source + c0, cells + c0, c1 - c0);
-            if (change) {
-                std::memcpy(cells + c0, source + c0, static_cast<size_t>(c1 - c0));
-                s.changed[tileRow + t] = 1;
-                if (otherStale) otherStale[tileRow + t] = 1;
+        // Which chunks of the source row are dark, four at a time where
+        // they are: most of a picture is, and stays so.
+        uint8_t *dark = s.rowDark.data();
+        const int wholeChunks = columns / CHUNK_CELLS;
+        int k = 0;
+        for (; k + 4 <= wholeChunks; k += 4) {
+            if (zero64(source + k * CHUNK_CELLS)) {
+                std::memset(dark + k, 1, 4);
+            } else {
+                for (int i = k; i < k + 4; ++i) dark[i] = zero16(source + i * CHUNK_CELLS);
             }
-            if (change || stale[tileRow + t]) {
-                stale[tileRow + t] = 0;
+        }
+        for (; k < s.chunkColumns; ++k)
+            dark[k] = zeroBytes(source + k * CHUNK_CELLS, std::min(CHUNK_CELLS, columns - k * CHUNK_CELLS));
+
+        int spanStart = -1, spanEnd = -1;
+        auto visit = [&](int k) {
+            const int c0 = k * CHUNK_CELLS, n = std::min(CHUNK_CELLS, columns - c0);
+            bool change;
+            if (!known) change = true;
+            else if (!nonzero[k]) change = !dark[k];
+            else change = !sameBytes(source + c0, cells + c0, n);
+            if (change) {
+                nonzero[k] = !dark[k];
+                if (!dark[k]) copyBytes(cells + c0, source + c0, n);
+                changed[k / perTile] = 1;
+                if (otherStale) otherStale[k] = 1;
+            }
+            if (change || stale[k]) {
+                stale[k] = 0;
                 if (spanEnd != c0) {
                     if (spanStart >= 0) convert(spanStart, spanEnd);
                     spanStart = c0;
                 }
-                spanEnd = c1;
+                spanEnd = c0 + n;
             }
+        };
+        // Only chunks that are not dark, did not show dark or that this
+        // buffer lacks need a look.
+        k = 0;
+        if (known) {
+#ifdef __SSE2__
+            for (; k + 16 <= s.chunkColumns; k += 16) {
+                const auto load = [&](const uint8_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k)); };
+                const __m128i quiet = _mm_or_si128(_mm_or_si128(load(nonzero), load(stale)),
+                                                   _mm_xor_si128(load(dark), _mm_set1_epi8(1)));
+                unsigned look = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(quiet, _mm_setzero_si128()))) & 0xFFFFu;
+                for (; look; look &= look - 1) visit(k + __builtin_ctz(look));
+            }
+#endif
+            for (; k < s.chunkColumns; ++k)
+                if (!dark[k] || nonzero[k] || stale[k]) visit(k);
+        } else {
+            for (; k < s.chunkColumns; ++k) visit(k);
         }
         if (spanStart >= 0) convert(spanStart, spanEnd);
         s.known[static_cast<size_t>(cy)] = 1;
@@ -333,8 +440,16 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
 void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
     rects.clear();
     if (s.shift >= 0) {
-        const int width = tileCells(s), height = tileRows(s);
+        const int width = TILE_PIXELS_WIDE >> s.shift, height = tileRows(s), perTile = chunksPerTile(s);
         const uint8_t *stale = s.stale[buffer].data();
+        // Whether this buffer holds every change of cell row cy in tile t.
+        auto current = [&](int cy, int t) {
+            const uint8_t *k = stale + static_cast<size_t>(cy) * s.chunkColumns + t * perTile;
+            const int n = std::min(perTile, s.chunkColumns - t * perTile);
+            for (int i = 0; i < n; ++i)
+                if (k[i]) return false;
+            return true;
+        };
         std::vector<size_t> above, here; // rectangles ending at this band's top, and at its bottom
         for (int r0 = 0; r0 < s.rows; r0 += height) {
             const int r1 = std::min(s.rows, r0 + height);
@@ -356,11 +471,9 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
             };
             for (int t = 0; t < s.tileColumns; ++t) {
                 bool put = false, whole = true;
-                for (int cy = r0; cy < r1; ++cy) {
-                    const size_t i = static_cast<size_t>(cy) * s.tileColumns + t;
-                    put |= s.changed[i] != 0;
-                    whole &= stale[i] == 0;
-                }
+                for (int cy = r0; cy < r1; ++cy) put |= s.changed[static_cast<size_t>(cy) * s.tileColumns + t] != 0;
+                if (put)
+                    for (int cy = r0; cy < r1 && whole; ++cy) whole = current(cy, t);
                 if (put && whole) {
                     for (int cy = r0; cy < r1; ++cy) s.changed[static_cast<size_t>(cy) * s.tileColumns + t] = 0;
                     if (runStart < 0) runStart = t;
@@ -371,7 +484,7 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
                 // Rows this buffer lacks stay for a later put: only the others go.
                 for (int cy = r0; cy < r1; ++cy) {
                     const size_t i = static_cast<size_t>(cy) * s.tileColumns + t;
-                    if (!s.changed[i] || stale[i]) continue;
+                    if (!s.changed[i] || !current(cy, t)) continue;
                     s.changed[i] = 0;
                     rects.push_back(cellRect(s, t * width, cy, std::min(s.columns, (t + 1) * width), cy + 1));
                 }

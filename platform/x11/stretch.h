@@ -49,6 +49,7 @@ int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t
                 RECT *touched);
 
 constexpr int TILE_PIXELS_WIDE = 64, TILE_PIXELS_HIGH = 16;
+constexpr int CHUNK_CELLS = 16; // cells compared and converted together
 
 struct ShownCells {
     // The cell grid: zoom 1 << shift, cell (0,0) with its top-left corner at
@@ -56,13 +57,15 @@ struct ShownCells {
     // shift -1: nothing known, the next draw starts afresh.
     int shift = -1;
     int originX = 0, originY = 0, width = 0, height = 0;
-    int columns = 0, rows = 0, tileColumns = 0;
+    int columns = 0, rows = 0, chunkColumns = 0, tileColumns = 0;
     uint32_t colours[256] = {};
-    std::vector<uint8_t> cells;    // rows x columns, row 0 at the top
-    std::vector<uint8_t> known;    // per cell row: `cells` holds what the window shows
-    std::vector<uint8_t> stale[2]; // rows x tileColumns: the buffer lacks a change
+    std::vector<uint8_t> cells;    // rows x columns, row 0 at the top; see `nonzero`
+    std::vector<uint8_t> known;    // per cell row: the window shows what `cells` and `nonzero` say
+    std::vector<uint8_t> nonzero;  // rows x chunkColumns: 0 shows all index 0, 1 shows what `cells` holds
+    std::vector<uint8_t> stale[2]; // rows x chunkColumns: the buffer lacks a change
     std::vector<uint8_t> changed;  // rows x tileColumns: to be put from the buffer drawn next
     RECT pending = {};             // also to be put: changes of a grid given up
+    std::vector<uint8_t> rowDark;  // scratch: per chunk of a source row, whether it is all index 0
 };
 
 // Like stretchDib8 into buffer `buffer` (0 or 1) of `buffers` (1 or 2) that
