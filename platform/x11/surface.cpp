@@ -92,7 +92,6 @@ Bool isCompletionOf(Display *, XEvent *event, XPointer segment) {
 
 // Exposures, seen as Xlib reads them: the window lost what it showed, so the
 // next put brings the whole picture back. Only bookkeeping here, no requests.
-Display *exposeHookDisplay = nullptr;
 Bool (*readExpose)(Display *, XEvent *, _xEvent *) = nullptr;
 
 Bool onExposeRead(Display *d, XEvent *event, _xEvent *wire) {
@@ -102,10 +101,10 @@ Bool onExposeRead(Display *d, XEvent *event, _xEvent *wire) {
     return queued;
 }
 
+// Once per connection: a connection that already has the hook gives it back.
 void watchExposures() {
-    if (exposeHookDisplay == display) return;
-    readExpose = XESetWireToEvent(display, Expose, onExposeRead);
-    exposeHookDisplay = display;
+    const auto previous = XESetWireToEvent(display, Expose, onExposeRead);
+    if (previous != onExposeRead) readExpose = previous;
 }
 
 } // namespace
