@@ -4,7 +4,8 @@
 // a pixel-by-pixel reference and a plain store pass over the same output.
 // "fast" converts a whole frame; "changes" is what the presentation does per
 // frame: a run of consecutive frames drawn into two buffers in turn, each
-// converting only what it lacks, and the rectangles to put taken.
+// converting only what it lacks, and the rectangles to put taken; each frame
+// is copied into one image first, untimed, as the frame step writes it.
 //
 //   stretch_bench [Google Benchmark flags]
 
@@ -103,8 +104,13 @@ void runChanges(benchmark::State &state, const Scenario *scenario, int shift) {
     std::vector<RECT> rects;
     int buffer = 0, frame = 0;
     size_t rectCount = 0;
+    // The frame step leaves the image it wrote in the cache: so does the copy.
+    std::vector<uint8_t> live(f.dibs[0].size());
     for (auto _ : state) {
-        w32x::drawChangedCells(shown, buffer, 2, f.dibs[static_cast<size_t>(frame)].data(), f.width, f.height,
+        state.PauseTiming();
+        std::memcpy(live.data(), f.dibs[static_cast<size_t>(frame)].data(), live.size());
+        state.ResumeTiming();
+        w32x::drawChangedCells(shown, buffer, 2, live.data(), f.width, f.height,
                                f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(), f.outHeight(), f.target(buffer));
         w32x::takeChangedRects(shown, buffer, rects);
         rectCount += rects.size();

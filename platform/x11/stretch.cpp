@@ -314,12 +314,13 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         s.known.assign(static_cast<size_t>(s.rows), 0);
         s.nonzero.assign(chunks, 1);
         s.rowDark.assign(static_cast<size_t>(s.chunkColumns), 0);
+        s.rowLook.assign(static_cast<size_t>(s.chunkColumns), 0);
         s.stale[0].assign(chunks, 1);
         s.stale[1].assign(chunks, 1);
         s.changed.assign(static_cast<size_t>(s.rows) * s.tileColumns, 0);
     }
 
-    const int perTile = chunksPerTile(s);
+    const int tileShift = 2 - shift; // chunks per tile: 4, 2 or 1
     // The chunks that will likely be looked at lie scattered over large
     // arrays: their copies, and the target pixels of those the buffer lacks,
     // are asked for a row ahead, so that the loads overlap.
@@ -391,8 +392,29 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         for (; k < s.chunkColumns; ++k)
             dark[k] = zeroBytes(source + k * CHUNK_CELLS, std::min(CHUNK_CELLS, columns - k * CHUNK_CELLS));
 
+        // Only chunks that are not dark, did not show dark or that this
+        // buffer lacks need a look.
+        int *look = s.rowLook.data(), looks = 0;
+        k = 0;
+        if (known) {
+#ifdef __SSE2__
+            for (; k + 16 <= s.chunkColumns; k += 16) {
+                const auto load = [&](const uint8_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k)); };
+                const __m128i loud = _mm_or_si128(_mm_or_si128(load(nonzero), load(stale)),
+                                                  _mm_xor_si128(load(dark), _mm_set1_epi8(1)));
+                unsigned m = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(loud, _mm_setzero_si128()))) & 0xFFFFu;
+                for (; m; m &= m - 1) look[looks++] = k + __builtin_ctz(m);
+            }
+#endif
+            for (; k < s.chunkColumns; ++k)
+                if (!dark[k] || nonzero[k] || stale[k]) look[looks++] = k;
+        } else {
+            for (; k < s.chunkColumns; ++k) look[looks++] = k;
+        }
+
         int spanStart = -1, spanEnd = -1;
-        auto visit = [&](int k) {
+        for (int i = 0; i < looks; ++i) {
+            const int k = look[i];
             const int c0 = k * CHUNK_CELLS, n = std::min(CHUNK_CELLS, columns - c0);
             bool change;
             if (!known) change = true;
@@ -401,35 +423,17 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             if (change) {
                 nonzero[k] = !dark[k];
                 if (!dark[k]) copyBytes(cells + c0, source + c0, n);
-                changed[k / perTile] = 1;
+                changed[k >> tileShift] = 1;
                 if (otherStale) otherStale[k] = 1;
+            } else if (!stale[k]) {
+                continue;
             }
-            if (change || stale[k]) {
-                stale[k] = 0;
-                if (spanEnd != c0) {
-                    if (spanStart >= 0) convert(spanStart, spanEnd);
-                    spanStart = c0;
-                }
-                spanEnd = c0 + n;
+            stale[k] = 0;
+            if (spanEnd != c0) {
+                if (spanStart >= 0) convert(spanStart, spanEnd);
+                spanStart = c0;
             }
-        };
-        // Only chunks that are not dark, did not show dark or that this
-        // buffer lacks need a look.
-        k = 0;
-        if (known) {
-#ifdef __SSE2__
-            for (; k + 16 <= s.chunkColumns; k += 16) {
-                const auto load = [&](const uint8_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k)); };
-                const __m128i quiet = _mm_or_si128(_mm_or_si128(load(nonzero), load(stale)),
-                                                   _mm_xor_si128(load(dark), _mm_set1_epi8(1)));
-                unsigned look = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(quiet, _mm_setzero_si128()))) & 0xFFFFu;
-                for (; look; look &= look - 1) visit(k + __builtin_ctz(look));
-            }
-#endif
-            for (; k < s.chunkColumns; ++k)
-                if (!dark[k] || nonzero[k] || stale[k]) visit(k);
-        } else {
-            for (; k < s.chunkColumns; ++k) visit(k);
+            spanEnd = c0 + n;
         }
         if (spanStart >= 0) convert(spanStart, spanEnd);
         s.known[static_cast<size_t>(cy)] = 1;

@@ -66,6 +66,7 @@ struct ShownCells {
     std::vector<uint8_t> changed;  // rows x tileColumns: to be put from the buffer drawn next
     RECT pending = {};             // also to be put: changes of a grid given up
     std::vector<uint8_t> rowDark;  // scratch: per chunk of a source row, whether it is all index 0
+    std::vector<int> rowLook;      // scratch: the chunks of a row to look at
 };
 
 // Like stretchDib8 into buffer `buffer` (0 or 1) of `buffers` (1 or 2) that
