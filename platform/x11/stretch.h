@@ -5,11 +5,13 @@
 // Changes. At the zooms 1, 2 and 4 every source pixel becomes a square cell
 // of the target. `ShownCells` keeps, for a target that one or two buffers
 // alternate on, the source index behind every cell as the window shows it,
-// and per cell row and tile column whether each buffer still lacks a change.
-// A draw compares the source with what is shown, converts into its buffer the
-// parts that changed or that the buffer lacks, and marks the changed tiles to
-// be put; every buffer therefore always equals a full conversion of what was
-// last drawn into it. Tiles are 64 x 16 target pixels at every zoom.
+// and per chunk of 16 cells of a row whether each buffer still lacks a
+// change. A draw compares the source with what is shown, converts into its
+// buffer the chunks that changed or that the buffer lacks, and marks the
+// changed tiles to be put; every buffer therefore always equals a full
+// conversion of what was last drawn into it. Tiles are 64 x 16 target pixels
+// at every zoom. Chunks that show index 0 keep no copy: the source alone
+// tells whether they changed, so the dark bulk of a picture is read once.
 #pragma once
 
 #include <cstdint>
