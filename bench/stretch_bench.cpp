@@ -1,7 +1,11 @@
-// stretch_bench: the presentation's 8-bit to 32-bit stretch at 1x, 2x and 4x
-// for the window size of each shared scenario, beside its straightforward
-// reference and a plain store pass over the same output. The output is what
-// the screen shows (the window size); the source is that size over the zoom.
+// stretch_bench: the presentation's 8-bit to 32-bit conversion at 1x, 2x and
+// 4x for the window size of each shared scenario, on the scenario's own
+// frames after its warm-up (at 2x and 4x with the zoom clicked too), beside
+// a pixel-by-pixel reference and a plain store pass over the same output.
+// "fast" converts a whole frame; "changes" is what the presentation does per
+// frame: a run of consecutive frames drawn into two buffers in turn, each
+// converting only what it lacks, and the rectangles to put taken; each frame
+// is copied into one image first, untimed, as the frame step writes it.
 //
 //   stretch_bench [Google Benchmark flags]
 
@@ -10,102 +14,146 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/x11/internal.h"
+#include "frame.h"
+#include "platform/x11/stretch.h"
 #include "scenarios.h"
 
 namespace {
 
-struct Frame {
-    int width, height; // of the source
-    int zoom;
-    std::vector<uint8_t> bits;
-    uint32_t colours[256];
-    std::vector<uint32_t> out;
+constexpr int RECORDED_FRAMES = 16;
 
-    Frame(int outWidth, int outHeight, int shift)
-        : width(outWidth >> shift), height(outHeight >> shift), zoom(1 << shift),
-          bits(static_cast<size_t>(w32x::dibStride(width, 8)) * height),
-          out(static_cast<size_t>(outWidth) * outHeight) {
-        // Tails-like content: mostly dark with bright streaks.
-        uint32_t r = 12345;
-        for (uint8_t &b : bits) {
-            r = r * 1103515245u + 12345u;
-            b = (r >> 24) < 200 ? 0 : static_cast<uint8_t>(r >> 16);
-        }
-        for (int i = 0; i < 256; ++i) colours[i] = 0xFF000000u | (uint32_t(i) << 16) | (uint32_t(i / 2) << 8);
-    }
+struct Frames {
+    int width = 0, height = 0, zoom = 1, stride = 0; // of the source
+    std::vector<std::vector<uint8_t>> dibs;          // consecutive frames, bottom-up DIB rows
+    uint32_t colours[256] = {};
+    std::vector<uint32_t> out[2];
+
     int outWidth() const { return width * zoom; }
     int outHeight() const { return height * zoom; }
-    w32x::Pixels32 target() { return {out.data(), outWidth(), outHeight(), outWidth()}; }
+    w32x::Pixels32 target(int i) { return {out[i].data(), outWidth(), outHeight(), outWidth()}; }
 };
+
+// The scenario's frames at this zoom, made once per scenario and zoom.
+Frames &framesOf(const Scenario &scenario, int shift) {
+    static std::map<std::pair<std::string, int>, std::unique_ptr<Frames>> made;
+    auto &slot = made[{scenario.name, shift}];
+    if (slot) return *slot;
+    slot = std::make_unique<Frames>();
+    Frames &f = *slot;
+    startScenario(scenario);
+    if (shift) clickOption(shift == 1 ? ID_ZOOM_2X : ID_ZOOM_4X);
+    for (uint32_t i = 0; i < scenario.warmUpFrames; ++i) computeFrame();
+    const Settings &s = appState.settings;
+    f.width = static_cast<int>(s.imageWidth);
+    f.height = static_cast<int>(s.imageHeight);
+    f.zoom = 1 << s.zoomShift;
+    f.stride = w32x::dibStride(f.width, 8);
+    for (int n = 0; n < RECORDED_FRAMES; ++n) {
+        computeFrame();
+        std::vector<uint8_t> dib(static_cast<size_t>(f.stride) * f.height);
+        for (int r = 0; r < f.height; ++r)
+            std::memcpy(dib.data() + static_cast<size_t>(r) * f.stride, appState.image + static_cast<size_t>(r) * f.width,
+                        static_cast<size_t>(f.width));
+        f.dibs.push_back(std::move(dib));
+    }
+    const PaletteEntry *palette = currentPalette();
+    for (int i = 0; i < 256; ++i)
+        f.colours[i] = static_cast<uint32_t>(
+            w32x::pixelOfRgb(palette[i].red, palette[i].green, palette[i].blue, 0xFF0000, 0xFF00, 0xFF));
+    for (auto &o : f.out) o.assign(static_cast<size_t>(f.outWidth()) * f.outHeight(), 0);
+    releaseWorkBlock();
+    return f;
+}
 
 // Every output pixel looks its source pixel up on its own.
-void referenceStretch(Frame &f) {
-    const int stride = w32x::dibStride(f.width, 8);
+void referenceStretch(Frames &f) {
     const int w = f.outWidth(), h = f.outHeight();
+    const uint8_t *bits = f.dibs[0].data();
     for (int y = 0; y < h; ++y) {
         const int row = f.height - 1 - y * f.height / h; // bottom-up
-        for (int x = 0; x < w; ++x) f.out[size_t(y) * w + x] = f.colours[f.bits[size_t(row) * stride + x * f.width / w]];
+        for (int x = 0; x < w; ++x)
+            f.out[0][size_t(y) * w + x] = f.colours[bits[size_t(row) * f.stride + x * f.width / w]];
     }
 }
 
-struct Size {
-    std::string name;
-    int width, height;
-};
-
-void runFast(benchmark::State &state, Size size, int shift) {
-    Frame f(size.width, size.height, shift);
-    const w32x::Pixels32 t = f.target();
-    for (auto _ : state) {
-        w32x::stretchDib8(f.bits.data(), f.width, f.height, f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(),
-                          f.outHeight(), t, nullptr);
-        benchmark::DoNotOptimize(f.out.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["ns/px"] = benchmark::Counter(double(f.out.size()) * state.iterations(),
+void perPixel(benchmark::State &state, const Frames &f) {
+    state.counters["ns/px"] = benchmark::Counter(double(f.out[0].size()) * state.iterations(),
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void runReference(benchmark::State &state, Size size, int shift) {
-    Frame f(size.width, size.height, shift);
+void runFast(benchmark::State &state, const Scenario *scenario, int shift) {
+    Frames &f = framesOf(*scenario, shift);
+    const w32x::Pixels32 t = f.target(0);
+    for (auto _ : state) {
+        w32x::stretchDib8(f.dibs[0].data(), f.width, f.height, f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(),
+                          f.outHeight(), t, nullptr);
+        benchmark::DoNotOptimize(f.out[0].data());
+        benchmark::ClobberMemory();
+    }
+    perPixel(state, f);
+}
+
+void runChanges(benchmark::State &state, const Scenario *scenario, int shift) {
+    Frames &f = framesOf(*scenario, shift);
+    w32x::ShownCells shown;
+    std::vector<RECT> rects;
+    int buffer = 0, frame = 0;
+    size_t rectCount = 0;
+    // The frame step leaves the image it wrote in the cache: so does the copy.
+    std::vector<uint8_t> live(f.dibs[0].size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(live.data(), f.dibs[static_cast<size_t>(frame)].data(), live.size());
+        state.ResumeTiming();
+        w32x::drawChangedCells(shown, buffer, 2, live.data(), f.width, f.height,
+                               f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(), f.outHeight(), f.target(buffer));
+        w32x::takeChangedRects(shown, buffer, rects);
+        rectCount += rects.size();
+        buffer ^= 1;
+        frame = (frame + 1) % RECORDED_FRAMES;
+        benchmark::ClobberMemory();
+    }
+    perPixel(state, f);
+    state.counters["rects"] = double(rectCount) / double(state.iterations());
+}
+
+void runReference(benchmark::State &state, const Scenario *scenario, int shift) {
+    Frames &f = framesOf(*scenario, shift);
     for (auto _ : state) {
         referenceStretch(f);
-        benchmark::DoNotOptimize(f.out.data());
+        benchmark::DoNotOptimize(f.out[0].data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns/px"] = benchmark::Counter(double(f.out.size()) * state.iterations(),
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    perPixel(state, f);
 }
 
-void runStores(benchmark::State &state, Size size, int shift) {
-    Frame f(size.width, size.height, shift);
+void runStores(benchmark::State &state, const Scenario *scenario, int shift) {
+    Frames &f = framesOf(*scenario, shift);
     int value = 0;
     for (auto _ : state) {
-        std::memset(f.out.data(), ++value & 0xFF, f.out.size() * sizeof(uint32_t));
-        benchmark::DoNotOptimize(f.out.data());
+        std::memset(f.out[0].data(), ++value & 0xFF, f.out[0].size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(f.out[0].data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns/px"] = benchmark::Counter(double(f.out.size()) * state.iterations(),
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    perPixel(state, f);
 }
 
 const int REGISTERED = [] {
     for (const Scenario &scenario : SCENARIOS) {
-        // The window size each scene shows, at every zoom.
-        startScenario(scenario);
-        const Settings &s = appState.settings;
-        const Size size{scenario.name, int(s.imageWidth << s.zoomShift), int(s.imageHeight << s.zoomShift)};
-        releaseWorkBlock();
         for (int shift = 0; shift <= 2; ++shift) {
-            const std::string name = size.name + "/" + std::to_string(1 << shift) + "x/";
-            benchmark::RegisterBenchmark((name + "fast").c_str(), runFast, size, shift)->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark((name + "reference").c_str(), runReference, size, shift)
+            const std::string name = std::string(scenario.name) + "/" + std::to_string(1 << shift) + "x/";
+            benchmark::RegisterBenchmark((name + "fast").c_str(), runFast, &scenario, shift)
                 ->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark((name + "stores").c_str(), runStores, size, shift)
+            benchmark::RegisterBenchmark((name + "changes").c_str(), runChanges, &scenario, shift)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((name + "reference").c_str(), runReference, &scenario, shift)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((name + "stores").c_str(), runStores, &scenario, shift)
                 ->Unit(benchmark::kMicrosecond);
         }
     }

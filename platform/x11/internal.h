@@ -37,9 +37,11 @@
 // area, where children sit, starts at (ownFrame.left, ownFrame.top).
 //
 // Drawing. GetDC hands out the window's one DC. StretchDIBits converts into
-// the window's back image (Surface); ReleaseDC puts the touched rectangle to
-// the server: through XShm with two images and completion events when the
-// server can attach our segments, else with XPutImage. DC coordinates are
+// the window's back image (Surface) what that image lacks; ReleaseDC puts
+// what changed since the last put to the server: through XShm with two
+// images and completion events when the server can attach our segments, else
+// with XPutImage from one image. An exposure makes the next put bring back
+// the whole picture, since the window keeps no contents of its own. DC coordinates are
 // the window's, which are the client area's only for windows without a
 // frame of our own; nothing draws DIBs into framed windows. The layer's own
 // windows (frames, controls) draw through X and Xft directly (paint.cpp).
@@ -55,6 +57,7 @@
 #include <vector>
 
 #include "../win32_subset.h"
+#include "stretch.h"
 
 // Xft's records, by their tags, so that this header needs no font headers.
 struct _XftFont;
@@ -124,7 +127,16 @@ struct ShapePlan {
 };
 ShapePlan planShape(const RegionRecord *region, int width, int height);
 
-// ---- dib.cpp: drawing ----
+// ---- surface.cpp, dib.cpp: drawing (the stretch itself: stretch.h) ----
+// The palette of the last StretchDIBits, converted for the visual.
+struct PaletteCache {
+    bool valid = false;
+    DWORD used = 0;
+    RGBQUAD entries[256] = {};
+    unsigned long masks[3] = {};
+    uint32_t colours[256] = {};
+};
+
 struct Surface {
     int width = 0, height = 0;
     XImage *images[2] = {};
@@ -132,8 +144,9 @@ struct Surface {
     bool inFlight[2] = {};
     int current = 0;
     bool shm = false;
-    bool dirty = false;
-    RECT dirtyRect = {};
+    ShownCells shown;        // what the window shows and what each image lacks
+    PaletteCache palette;
+    std::vector<RECT> rects; // the rectangles of one put
 };
 
 struct WindowRecord;
@@ -144,29 +157,15 @@ struct DeviceContext {
 enum class BlitPath { none, shm, putImage };
 // How surfaces reach the server; decided when the first one is made.
 BlitPath blitPath();
+// Back images of the X window's size; false when none can be had.
+bool ensureSurface(WindowRecord *w);
 void destroySurface(Surface &surface);
+// Waits until the server has read image `i`.
+void waitUntilFree(Surface &surface, int i);
+// Puts what changed since the last put to the window, from the current
+// image, which the next draw then leaves for the other.
+void putChanges(WindowRecord *w);
 void onShmCompletion(const XEvent &event);
-
-// A 32-bit destination image.
-struct Pixels32 {
-    uint32_t *pixels;
-    int width, height;
-    int stride; // in pixels
-};
-
-// Draws the source rectangle of an 8-bit DIB into the destination rectangle
-// of `target`, every destination pixel taking the nearest source pixel below
-// it, clipped to the target and to the DIB. `dibHeight` > 0 is bottom-up
-// (ySrc counts from the bottom row), < 0 top-down; DIB rows are padded to
-// 4 bytes. `colours` maps palette indices to target pixels. The part of the
-// target written is added to `touched`. Returns srcHeight, or 0 for
-// arguments it cannot draw.
-int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
-                int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, const Pixels32 &target,
-                RECT *touched);
-
-// Bytes per DIB row.
-inline int dibStride(int width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
 
 // ---- window.cpp: classes and windows ----
 struct WindowClass {

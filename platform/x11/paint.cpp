@@ -9,15 +9,6 @@
 namespace w32x {
 namespace {
 
-unsigned long channel(uint32_t value, unsigned long mask) {
-    int shift = 0;
-    while (mask && !(mask >> shift & 1)) ++shift;
-    int bits = 0;
-    while (mask >> (shift + bits) & 1) ++bits;
-    const unsigned long v = bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8) : value >> (8 - bits);
-    return (v << shift) & mask;
-}
-
 XftColor xftColour(uint32_t rgb) {
     XftColor c{};
     c.pixel = pixelOf(rgb);
@@ -41,7 +32,7 @@ std::vector<std::pair<uint32_t, unsigned long>> &allocatedColours() {
 unsigned long pixelOf(uint32_t rgb) {
     const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
     if (visual->c_class == TrueColor || visual->c_class == DirectColor)
-        return channel(r, visual->red_mask) | channel(g, visual->green_mask) | channel(b, visual->blue_mask);
+        return pixelOfRgb(r, g, b, visual->red_mask, visual->green_mask, visual->blue_mask);
     // Other visuals: the nearest colour the server gives.
     for (const auto &[colour, pixel] : allocatedColours())
         if (colour == rgb) return pixel;

@@ -1,0 +1,46 @@
+// The frame counter of particles-fps, the program as it is with one thing
+// added: the link wraps computeFrame (--wrap), so every frame the real loop
+// computes is counted. Every 100 ms the count and the time in microseconds go
+// to the file named by PARTICLES_FRAME_LOG, rewritten in place, for
+// program_bench to read from outside.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+// The symbols of the wrap: the mangled name of computeFrame() with a prefix.
+extern "C" void __real__Z12computeFramev();
+
+namespace {
+
+uint64_t frames = 0;
+uint64_t nextWrite = 0;
+int logFile = -2;
+
+uint64_t nowMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
+}
+
+} // namespace
+
+extern "C" void __wrap__Z12computeFramev() {
+    __real__Z12computeFramev();
+    ++frames;
+    const uint64_t now = nowMicros();
+    if (now < nextWrite) return;
+    nextWrite = now + 100000;
+    if (logFile == -2) {
+        const char *path = std::getenv("PARTICLES_FRAME_LOG");
+        logFile = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+    }
+    if (logFile < 0) return;
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "%20llu %20llu\n", static_cast<unsigned long long>(frames),
+                                static_cast<unsigned long long>(now));
+    if (pwrite(logFile, line, static_cast<size_t>(n), 0) != n) logFile = -1;
+}

@@ -1,0 +1,511 @@
+// The 8-to-32-bit stretch and the bookkeeping of what changed; no window
+// system here, so that the benchmark and the tests run without a server.
+#include "stretch.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace w32x {
+
+unsigned long placeChannel(unsigned value, unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask >> shift & 1)) ++shift;
+    int bits = 0;
+    while (mask >> (shift + bits) & 1) ++bits;
+    const unsigned long v = bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8) : value >> (8 - bits);
+    return (v << shift) & mask;
+}
+
+namespace {
+
+// One destination row at zoom 1 << SHIFT: `out` receives the columns
+// [skip, skip + count) of the zoomed row whose source starts at `source`.
+// Runs of index 0, the dark background that most of a picture is, are
+// stored without lookups.
+template <int SHIFT>
+void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out) {
+    constexpr int ZOOM = 1 << SHIFT;
+    source += skip >> SHIFT;
+    // A partly cut first source pixel.
+    int lead = (ZOOM - (skip & (ZOOM - 1))) & (ZOOM - 1);
+    if (lead > count) lead = count;
+    if (lead) {
+        const uint32_t c = colours[*source++];
+        for (int i = 0; i < lead; ++i) *out++ = c;
+        count -= lead;
+    }
+    int whole = count >> SHIFT;
+#ifdef __SSE2__
+    // Sixteen output bytes a store: stores, not palette loads, are what
+    // limits this loop.
+    auto *v = reinterpret_cast<__m128i *>(out);
+    const __m128i dark = _mm_set1_epi32(static_cast<int>(colours[0]));
+    if constexpr (SHIFT == 0) {
+        for (; whole >= 16; whole -= 16, source += 16) {
+            const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(indices, _mm_setzero_si128())) == 0xFFFF) {
+                for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, dark);
+                continue;
+            }
+            for (int i = 0; i < 16; i += 4)
+                _mm_storeu_si128(v++, _mm_setr_epi32(static_cast<int>(colours[source[i]]),
+                                                     static_cast<int>(colours[source[i + 1]]),
+                                                     static_cast<int>(colours[source[i + 2]]),
+                                                     static_cast<int>(colours[source[i + 3]])));
+        }
+        for (; whole >= 4; whole -= 4, source += 4)
+            _mm_storeu_si128(v++, _mm_setr_epi32(static_cast<int>(colours[source[0]]), static_cast<int>(colours[source[1]]),
+                                                 static_cast<int>(colours[source[2]]), static_cast<int>(colours[source[3]])));
+    } else if constexpr (SHIFT == 1) {
+        for (; whole >= 8; whole -= 8, source += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, source, sizeof eight);
+            if (eight == 0) {
+                for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, dark);
+                continue;
+            }
+            for (int i = 0; i < 8; i += 2) {
+                const int c0 = static_cast<int>(colours[source[i]]), c1 = static_cast<int>(colours[source[i + 1]]);
+                _mm_storeu_si128(v++, _mm_setr_epi32(c0, c0, c1, c1));
+            }
+        }
+        for (; whole >= 2; whole -= 2, source += 2) {
+            const int c0 = static_cast<int>(colours[source[0]]), c1 = static_cast<int>(colours[source[1]]);
+            _mm_storeu_si128(v++, _mm_setr_epi32(c0, c0, c1, c1));
+        }
+    } else {
+        for (; whole >= 4; whole -= 4, source += 4) {
+            uint32_t four;
+            std::memcpy(&four, source, sizeof four);
+            if (four == 0) {
+                for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, dark);
+                continue;
+            }
+            for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, _mm_set1_epi32(static_cast<int>(colours[source[i]])));
+        }
+        for (; whole >= 1; --whole, ++source) _mm_storeu_si128(v++, _mm_set1_epi32(static_cast<int>(colours[*source])));
+    }
+    out = reinterpret_cast<uint32_t *>(v);
+#endif
+    for (; whole > 0; --whole, out += ZOOM) {
+        const uint32_t c = colours[*source++];
+        for (int i = 0; i < ZOOM; ++i) out[i] = c;
+    }
+    const int tail = count & (ZOOM - 1);
+    if (tail) {
+        const uint32_t c = colours[*source];
+        for (int i = 0; i < tail; ++i) out[i] = c;
+    }
+}
+
+void zoomRowAt(int shift, const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out) {
+    switch (shift) {
+    case 0: zoomRow<0>(source, colours, skip, count, out); break;
+    case 1: zoomRow<1>(source, colours, skip, count, out); break;
+    default: zoomRow<2>(source, colours, skip, count, out); break;
+    }
+}
+
+// The zoom 1, 2 or 4 of a source rectangle inside the DIB; -1 otherwise.
+int integerZoom(int dibWidth, int dibHeight, int xSrc, int ySrc, int srcWidth, int srcHeight, int destWidth,
+                int destHeight) {
+    int shift = 0;
+    while (shift < 3 && destWidth != srcWidth << shift) ++shift;
+    if (shift == 3 || destHeight != srcHeight << shift) return -1;
+    const int rows = dibHeight > 0 ? dibHeight : -dibHeight;
+    if (xSrc < 0 || ySrc < 0 || xSrc + srcWidth > dibWidth || ySrc + srcHeight > rows) return -1;
+    return shift;
+}
+
+// The DIB row that destination row `y` shows, at an integer zoom.
+const uint8_t *sourceRow(const uint8_t *bits, int dibWidth, int dibHeight, int xSrc, int ySrc, int srcHeight,
+                         int yDest, int shift, int y) {
+    const int fromTop = (y - yDest) >> shift;
+    const int row = dibHeight > 0 ? ySrc + srcHeight - 1 - fromTop : ySrc + fromTop;
+    return bits + static_cast<size_t>(row) * dibStride(dibWidth, 8) + xSrc;
+}
+
+// Each source row is converted once and its repeats are copies.
+void stretchZoomed(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
+                   int srcHeight, int xDest, int yDest, int shift, int left, int top, int right, int bottom,
+                   const Pixels32 &target) {
+    const int count = right - left;
+    const uint32_t *previous = nullptr;
+    int previousFromTop = -1;
+    for (int y = top; y < bottom; ++y) {
+        uint32_t *out = target.pixels + static_cast<size_t>(y) * target.stride + left;
+        const int fromTop = (y - yDest) >> shift;
+        if (fromTop == previousFromTop) {
+            std::memcpy(out, previous, static_cast<size_t>(count) * sizeof(uint32_t));
+            continue;
+        }
+        zoomRowAt(shift, sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y), colours,
+                  left - xDest, count, out);
+        previous = out;
+        previousFromTop = fromTop;
+    }
+}
+
+// Grows `touched` by `drawn`.
+void addTouched(RECT *touched, const RECT &drawn) {
+    if (!touched || drawn.left >= drawn.right || drawn.top >= drawn.bottom) return;
+    if (touched->left >= touched->right || touched->top >= touched->bottom) {
+        *touched = drawn;
+    } else {
+        *touched = {std::min(touched->left, drawn.left), std::min(touched->top, drawn.top),
+                    std::max(touched->right, drawn.right), std::max(touched->bottom, drawn.bottom)};
+    }
+}
+
+} // namespace
+
+int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
+                int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, const Pixels32 &target,
+                RECT *touched) {
+    if (!bits || dibWidth <= 0 || dibHeight == 0 || srcWidth <= 0 || srcHeight <= 0 || destWidth <= 0 ||
+        destHeight <= 0)
+        return 0;
+    const int rows = dibHeight > 0 ? dibHeight : -dibHeight;
+    const int stride = dibStride(dibWidth, 8);
+    const int left = std::max(xDest, 0), right = std::min(xDest + destWidth, target.width);
+    const int top = std::max(yDest, 0), bottom = std::min(yDest + destHeight, target.height);
+    if (left >= right || top >= bottom) return srcHeight;
+    const int shift = integerZoom(dibWidth, dibHeight, xSrc, ySrc, srcWidth, srcHeight, destWidth, destHeight);
+    if (shift >= 0) {
+        stretchZoomed(bits, dibWidth, dibHeight, colours, xSrc, ySrc, srcHeight, xDest, yDest, shift, left, top, right,
+                      bottom, target);
+        addTouched(touched, {left, top, right, bottom});
+        return srcHeight;
+    }
+
+    // Source column of each destination column; -1 where it falls off the DIB.
+    std::vector<int> columns(static_cast<size_t>(right - left));
+    for (int x = left; x < right; ++x) {
+        const int sx = xSrc + static_cast<int>(int64_t{x - xDest} * srcWidth / destWidth);
+        columns[static_cast<size_t>(x - left)] = (sx >= 0 && sx < dibWidth) ? sx : -1;
+    }
+    RECT drawn = {right, bottom, left, top};
+    for (int y = top; y < bottom; ++y) {
+        const int fromTop = static_cast<int>(int64_t{y - yDest} * srcHeight / destHeight);
+        // Bottom-up: the source rectangle starts at row ySrc from the bottom.
+        const int row = dibHeight > 0 ? ySrc + srcHeight - 1 - fromTop : ySrc + fromTop;
+        if (row < 0 || row >= rows) continue;
+        const uint8_t *source = bits + static_cast<size_t>(row) * stride;
+        uint32_t *out = target.pixels + static_cast<size_t>(y) * target.stride;
+        for (int x = left; x < right; ++x) {
+            const int sx = columns[static_cast<size_t>(x - left)];
+            if (sx >= 0) out[x] = colours[source[sx]];
+        }
+        drawn = {left, std::min<LONG>(drawn.top, y), right, std::max<LONG>(drawn.bottom, y + 1)};
+    }
+    addTouched(touched, drawn);
+    return srcHeight;
+}
+
+namespace {
+
+#ifdef __SSE2__
+bool zero16(const uint8_t *a) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF;
+}
+bool same16(const uint8_t *a, const uint8_t *b) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+}
+#else
+bool zero16(const uint8_t *a) {
+    uint64_t x[2];
+    std::memcpy(x, a, sizeof x);
+    return (x[0] | x[1]) == 0;
+}
+bool same16(const uint8_t *a, const uint8_t *b) { return std::memcmp(a, b, CHUNK_CELLS) == 0; }
+#endif
+
+#ifdef __SSE2__
+bool zero64(const uint8_t *a) {
+    const auto *v = reinterpret_cast<const __m128i *>(a);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+#else
+bool zero64(const uint8_t *a) { return zero16(a) && zero16(a + 16) && zero16(a + 32) && zero16(a + 48); }
+#endif
+
+void copyBytes(uint8_t *to, const uint8_t *from, int n) {
+    if (n == CHUNK_CELLS) {
+        uint64_t x[2];
+        std::memcpy(x, from, sizeof x);
+        std::memcpy(to, x, sizeof x);
+    } else {
+        std::memcpy(to, from, static_cast<size_t>(n));
+    }
+}
+
+bool zeroBytes(const uint8_t *a, int n) {
+    if (n == CHUNK_CELLS) return zero16(a);
+    for (int i = 0; i < n; ++i)
+        if (a[i]) return false;
+    return true;
+}
+bool sameBytes(const uint8_t *a, const uint8_t *b, int n) {
+    return n == CHUNK_CELLS ? same16(a, b) : std::memcmp(a, b, static_cast<size_t>(n)) == 0;
+}
+
+int chunksPerTile(const ShownCells &s) { return (TILE_PIXELS_WIDE >> s.shift) / CHUNK_CELLS; }
+int tileRows(const ShownCells &s) { return TILE_PIXELS_HIGH >> s.shift; }
+
+// The target rectangle of cells [c0, c1) x [r0, r1), clipped to the target.
+RECT cellRect(const ShownCells &s, int c0, int r0, int c1, int r1) {
+    const int zoom = 1 << s.shift;
+    return {std::max(0, s.originX + c0 * zoom), std::max(0, s.originY + r0 * zoom),
+            std::min(s.width, s.originX + c1 * zoom), std::min(s.height, s.originY + r1 * zoom)};
+}
+
+} // namespace
+
+void forgetShown(ShownCells &s) {
+    if (s.shift >= 0 && std::find(s.changed.begin(), s.changed.end(), 1) != s.changed.end())
+        addTouched(&s.pending, cellRect(s, 0, 0, s.columns, s.rows));
+    s.shift = -1;
+}
+
+bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bits, int dibWidth, int dibHeight,
+                      const uint32_t colours[256], int xSrc, int ySrc, int srcWidth, int srcHeight, int xDest, int yDest,
+                      int destWidth, int destHeight, const Pixels32 &target) {
+    if (!bits || dibWidth <= 0 || dibHeight == 0 || srcWidth <= 0 || srcHeight <= 0 || target.width <= 0 ||
+        target.height <= 0)
+        return false;
+    const int shift = integerZoom(dibWidth, dibHeight, xSrc, ySrc, srcWidth, srcHeight, destWidth, destHeight);
+    if (shift < 0) return false;
+    const int zoom = 1 << shift;
+    const int originX = (xDest & (zoom - 1)) ? (xDest & (zoom - 1)) - zoom : 0;
+    const int originY = (yDest & (zoom - 1)) ? (yDest & (zoom - 1)) - zoom : 0;
+    const int left = std::max(xDest, 0), right = std::min(xDest + destWidth, target.width);
+    const int top = std::max(yDest, 0), bottom = std::min(yDest + destHeight, target.height);
+    if (left >= right || top >= bottom) return true;
+    // Only calls that span the whole width of the grid: then every chunk of
+    // a row they draw is drawn whole.
+    const int columns = (target.width - originX + zoom - 1) >> shift;
+    if (((left - originX) >> shift) != 0 || ((right - 1 - originX) >> shift) + 1 != columns) return false;
+
+    if (s.shift != shift || s.originX != originX || s.originY != originY || s.width != target.width ||
+        s.height != target.height || std::memcmp(s.colours, colours, sizeof s.colours) != 0) {
+        forgetShown(s);
+        s.shift = shift;
+        s.originX = originX;
+        s.originY = originY;
+        s.width = target.width;
+        s.height = target.height;
+        s.columns = columns;
+        s.rows = (target.height - originY + zoom - 1) >> shift;
+        s.chunkColumns = (columns + CHUNK_CELLS - 1) / CHUNK_CELLS;
+        s.tileColumns = (s.chunkColumns + chunksPerTile(s) - 1) / chunksPerTile(s);
+        std::memcpy(s.colours, colours, sizeof s.colours);
+        const size_t chunks = static_cast<size_t>(s.rows) * s.chunkColumns;
+        s.cells.assign(static_cast<size_t>(s.rows) * columns, 0);
+        s.known.assign(static_cast<size_t>(s.rows), 0);
+        s.nonzero.assign(chunks, 1);
+        s.rowDark.assign(static_cast<size_t>(s.chunkColumns), 0);
+        s.rowLook.assign(static_cast<size_t>(s.chunkColumns), 0);
+        s.stale[0].assign(chunks, 1);
+        s.stale[1].assign(chunks, 1);
+        s.changed.assign(static_cast<size_t>(s.rows) * s.tileColumns, 0);
+    }
+
+    const int tileShift = 2 - shift; // chunks per tile: 4, 2 or 1
+    // The chunks that will likely be looked at lie scattered over large
+    // arrays: their copies, and the target pixels of those the buffer lacks,
+    // are asked for a row ahead, so that the loads overlap.
+    const uint8_t *staleAll = s.stale[buffer].data();
+    auto prefetchRow = [&](int cy) {
+#ifdef __SSE2__
+        if (cy >= s.rows || !s.known[static_cast<size_t>(cy)]) return;
+        const int y = originY + cy * zoom;
+        if (y < top || y >= bottom) return;
+        const size_t at = static_cast<size_t>(cy) * s.chunkColumns;
+        const uint8_t *nonzero = s.nonzero.data() + at, *stale = staleAll + at;
+        const uint8_t *cells = s.cells.data() + static_cast<size_t>(cy) * columns;
+        const uint32_t *out = target.pixels + static_cast<size_t>(y) * target.stride;
+        const int pixels = CHUNK_CELLS << shift;
+        auto ask = [&](int k) {
+            if (nonzero[k]) _mm_prefetch(reinterpret_cast<const char *>(cells + k * CHUNK_CELLS), _MM_HINT_T0);
+            const int x = std::max(left, originX + k * pixels), end = std::min(right, originX + (k + 1) * pixels);
+            for (int p = x; p < end; p += 16) __builtin_prefetch(out + p, 1, 3);
+        };
+        int k = 0;
+        for (; k + 16 <= s.chunkColumns; k += 16) {
+            const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(nonzero + k)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(stale + k)));
+            for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_setzero_si128()))); m;
+                 m &= m - 1)
+                ask(k + __builtin_ctz(m));
+        }
+        for (; k < s.chunkColumns; ++k)
+            if (nonzero[k] || stale[k]) ask(k);
+#else
+        (void)cy;
+#endif
+    };
+    const int firstRow = (top - originY) >> shift, endRow = ((bottom - 1 - originY) >> shift) + 1;
+    prefetchRow(firstRow);
+    for (int cy = firstRow; cy < endRow; ++cy) {
+        prefetchRow(cy + 1);
+        const int y0 = std::max(top, originY + cy * zoom), y1 = std::min(bottom, originY + (cy + 1) * zoom);
+        const uint8_t *row = sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y0);
+        // Cell column 0 shows the source pixel under target column originX.
+        const uint8_t *source = row + ((originX - xDest) >> shift);
+        uint8_t *cells = s.cells.data() + static_cast<size_t>(cy) * columns;
+        const bool known = s.known[static_cast<size_t>(cy)] != 0;
+        const size_t chunkRow = static_cast<size_t>(cy) * s.chunkColumns;
+        uint8_t *nonzero = s.nonzero.data() + chunkRow;
+        uint8_t *stale = s.stale[buffer].data() + chunkRow;
+        uint8_t *otherStale = buffers > 1 ? s.stale[buffer ^ 1].data() + chunkRow : nullptr;
+        uint8_t *changed = s.changed.data() + static_cast<size_t>(cy) * s.tileColumns;
+        uint32_t *first = target.pixels + static_cast<size_t>(y0) * target.stride;
+        auto convert = [&](int c0, int c1) {
+            const int x0 = std::max(left, originX + c0 * zoom), x1 = std::min(right, originX + c1 * zoom);
+            zoomRowAt(shift, row, colours, x0 - xDest, x1 - x0, first + x0);
+            for (int y = y0 + 1; y < y1; ++y)
+                std::memcpy(target.pixels + static_cast<size_t>(y) * target.stride + x0, first + x0,
+                            static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+        };
+        // Which chunks of the source row are dark, four at a time where
+        // they are: most of a picture is, and stays so.
+        uint8_t *dark = s.rowDark.data();
+        const int wholeChunks = columns / CHUNK_CELLS;
+        int k = 0;
+        for (; k + 4 <= wholeChunks; k += 4) {
+            if (zero64(source + k * CHUNK_CELLS)) {
+                std::memset(dark + k, 1, 4);
+            } else {
+                for (int i = k; i < k + 4; ++i) dark[i] = zero16(source + i * CHUNK_CELLS);
+            }
+        }
+        for (; k < s.chunkColumns; ++k)
+            dark[k] = zeroBytes(source + k * CHUNK_CELLS, std::min(CHUNK_CELLS, columns - k * CHUNK_CELLS));
+
+        // Only chunks that are not dark, did not show dark or that this
+        // buffer lacks need a look.
+        int *look = s.rowLook.data(), looks = 0;
+        k = 0;
+        if (known) {
+#ifdef __SSE2__
+            for (; k + 16 <= s.chunkColumns; k += 16) {
+                const auto load = [&](const uint8_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k)); };
+                const __m128i loud = _mm_or_si128(_mm_or_si128(load(nonzero), load(stale)),
+                                                  _mm_xor_si128(load(dark), _mm_set1_epi8(1)));
+                unsigned m = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(loud, _mm_setzero_si128()))) & 0xFFFFu;
+                for (; m; m &= m - 1) look[looks++] = k + __builtin_ctz(m);
+            }
+#endif
+            for (; k < s.chunkColumns; ++k)
+                if (!dark[k] || nonzero[k] || stale[k]) look[looks++] = k;
+        } else {
+            for (; k < s.chunkColumns; ++k) look[looks++] = k;
+        }
+
+        int spanStart = -1, spanEnd = -1;
+        for (int i = 0; i < looks; ++i) {
+            const int k = look[i];
+            const int c0 = k * CHUNK_CELLS, n = std::min(CHUNK_CELLS, columns - c0);
+            bool change;
+            if (!known) change = true;
+            else if (!nonzero[k]) change = !dark[k];
+            else change = !sameBytes(source + c0, cells + c0, n);
+            if (change) {
+                nonzero[k] = !dark[k];
+                if (!dark[k]) copyBytes(cells + c0, source + c0, n);
+                changed[k >> tileShift] = 1;
+                if (otherStale) otherStale[k] = 1;
+            } else if (!stale[k]) {
+                continue;
+            }
+            stale[k] = 0;
+            if (spanEnd != c0) {
+                if (spanStart >= 0) convert(spanStart, spanEnd);
+                spanStart = c0;
+            }
+            spanEnd = c0 + n;
+        }
+        if (spanStart >= 0) convert(spanStart, spanEnd);
+        s.known[static_cast<size_t>(cy)] = 1;
+    }
+    return true;
+}
+
+void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
+    rects.clear();
+    if (s.shift >= 0) {
+        const int width = TILE_PIXELS_WIDE >> s.shift, height = tileRows(s), perTile = chunksPerTile(s);
+        const uint8_t *stale = s.stale[buffer].data();
+        // Whether this buffer holds every change of cell row cy in tile t.
+        auto current = [&](int cy, int t) {
+            const uint8_t *k = stale + static_cast<size_t>(cy) * s.chunkColumns + t * perTile;
+            const int n = std::min(perTile, s.chunkColumns - t * perTile);
+            for (int i = 0; i < n; ++i)
+                if (k[i]) return false;
+            return true;
+        };
+        std::vector<size_t> above, here; // rectangles ending at this band's top, and at its bottom
+        for (int r0 = 0; r0 < s.rows; r0 += height) {
+            const int r1 = std::min(s.rows, r0 + height);
+            here.clear();
+            int runStart = -1;
+            auto endRun = [&](int t) {
+                if (runStart < 0) return;
+                const RECT r = cellRect(s, runStart * width, r0, std::min(s.columns, t * width), r1);
+                runStart = -1;
+                // The same columns right above: one taller rectangle.
+                for (size_t i : above)
+                    if (rects[i].left == r.left && rects[i].right == r.right && rects[i].bottom == r.top) {
+                        rects[i].bottom = r.bottom;
+                        here.push_back(i);
+                        return;
+                    }
+                here.push_back(rects.size());
+                rects.push_back(r);
+            };
+            for (int t = 0; t < s.tileColumns; ++t) {
+                bool put = false, whole = true;
+                for (int cy = r0; cy < r1; ++cy) put |= s.changed[static_cast<size_t>(cy) * s.tileColumns + t] != 0;
+                if (put)
+                    for (int cy = r0; cy < r1 && whole; ++cy) whole = current(cy, t);
+                if (put && whole) {
+                    for (int cy = r0; cy < r1; ++cy) s.changed[static_cast<size_t>(cy) * s.tileColumns + t] = 0;
+                    if (runStart < 0) runStart = t;
+                    continue;
+                }
+                endRun(t);
+                if (!put) continue;
+                // Rows this buffer lacks stay for a later put: only the others go.
+                for (int cy = r0; cy < r1; ++cy) {
+                    const size_t i = static_cast<size_t>(cy) * s.tileColumns + t;
+                    if (!s.changed[i] || !current(cy, t)) continue;
+                    s.changed[i] = 0;
+                    rects.push_back(cellRect(s, t * width, cy, std::min(s.columns, (t + 1) * width), cy + 1));
+                }
+            }
+            endRun(s.tileColumns);
+            above.swap(here);
+        }
+    }
+    if (s.pending.left < s.pending.right && s.pending.top < s.pending.bottom) rects.push_back(s.pending);
+    s.pending = {};
+}
+
+void markAllChanged(ShownCells &s) {
+    if (s.shift < 0) return;
+    for (int cy = 0; cy < s.rows; ++cy)
+        if (s.known[static_cast<size_t>(cy)])
+            std::fill_n(s.changed.begin() + static_cast<std::ptrdiff_t>(cy) * s.tileColumns, s.tileColumns, 1);
+}
+
+} // namespace w32x

@@ -1,0 +1,95 @@
+// 8-bit DIBs to 32-bit pixels, with no window system: the full stretch, the
+// placing of colour channels under a visual's masks, and the bookkeeping
+// that lets a presentation convert and put only what changed.
+//
+// Changes. At the zooms 1, 2 and 4 every source pixel becomes a square cell
+// of the target. `ShownCells` keeps, for a target that one or two buffers
+// alternate on, the source index behind every cell as the window shows it,
+// and per chunk of 16 cells of a row whether each buffer still lacks a
+// change. A draw compares the source with what is shown, converts into its
+// buffer the chunks that changed or that the buffer lacks, and marks the
+// changed tiles to be put; every buffer therefore always equals a full
+// conversion of what was last drawn into it. Tiles are 64 x 16 target pixels
+// at every zoom. Chunks that show index 0 keep no copy: the source alone
+// tells whether they changed, so the dark bulk of a picture is read once.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "../win32_subset.h"
+
+namespace w32x {
+
+// A 32-bit destination image.
+struct Pixels32 {
+    uint32_t *pixels;
+    int width, height;
+    int stride; // in pixels
+};
+
+// Bytes per DIB row.
+inline int dibStride(int width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
+
+// An 8-bit channel value under a visual's channel mask: its top bits at the
+// top of the mask, as many as the mask has.
+unsigned long placeChannel(unsigned value, unsigned long mask);
+inline unsigned long pixelOfRgb(unsigned red, unsigned green, unsigned blue, unsigned long redMask,
+                                unsigned long greenMask, unsigned long blueMask) {
+    return placeChannel(red, redMask) | placeChannel(green, greenMask) | placeChannel(blue, blueMask);
+}
+
+// Draws the source rectangle of an 8-bit DIB into the destination rectangle
+// of `target`, every destination pixel taking the nearest source pixel below
+// it, clipped to the target and to the DIB. `dibHeight` > 0 is bottom-up
+// (ySrc counts from the bottom row), < 0 top-down; DIB rows are padded to
+// 4 bytes. `colours` maps palette indices to target pixels. The part of the
+// target written is added to `touched`. Returns srcHeight, or 0 for
+// arguments it cannot draw.
+int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
+                int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, const Pixels32 &target,
+                RECT *touched);
+
+constexpr int TILE_PIXELS_WIDE = 64, TILE_PIXELS_HIGH = 16;
+constexpr int CHUNK_CELLS = 16; // cells compared and converted together
+
+struct ShownCells {
+    // The cell grid: zoom 1 << shift, cell (0,0) with its top-left corner at
+    // (originX, originY) of a width x height target, both in (-zoom, 0].
+    // shift -1: nothing known, the next draw starts afresh.
+    int shift = -1;
+    int originX = 0, originY = 0, width = 0, height = 0;
+    int columns = 0, rows = 0, chunkColumns = 0, tileColumns = 0;
+    uint32_t colours[256] = {};
+    std::vector<uint8_t> cells;    // rows x columns, row 0 at the top; see `nonzero`
+    std::vector<uint8_t> known;    // per cell row: the window shows what `cells` and `nonzero` say
+    std::vector<uint8_t> nonzero;  // rows x chunkColumns: 0 shows all index 0, 1 shows what `cells` holds
+    std::vector<uint8_t> stale[2]; // rows x chunkColumns: the buffer lacks a change
+    std::vector<uint8_t> changed;  // rows x tileColumns: to be put from the buffer drawn next
+    RECT pending = {};             // also to be put: changes of a grid given up
+    std::vector<uint8_t> rowDark;  // scratch: per chunk of a source row, whether it is all index 0
+    std::vector<int> rowLook;      // scratch: the chunks of a row to look at
+};
+
+// Like stretchDib8 into buffer `buffer` (0 or 1) of `buffers` (1 or 2) that
+// alternate on one window, writing only what that buffer lacks. False, with
+// nothing drawn, for calls that are not a zoom of 1, 2 or 4 of a source
+// inside the DIB; draw those with stretchDib8 and then forgetShown.
+bool drawChangedCells(ShownCells &shown, int buffer, int buffers, const uint8_t *bits, int dibWidth, int dibHeight,
+                      const uint32_t colours[256], int xSrc, int ySrc, int srcWidth, int srcHeight, int xDest, int yDest,
+                      int destWidth, int destHeight, const Pixels32 &target);
+
+// The rectangles of `buffer` to put so that the window shows every change
+// drawn since the last put, merged along tile rows and down columns; the
+// changes it covers are then taken as shown.
+void takeChangedRects(ShownCells &shown, int buffer, std::vector<RECT> &rects);
+
+// The window lost what it showed (an exposure): the next puts bring back
+// every cell that was drawn.
+void markAllChanged(ShownCells &shown);
+
+// The buffers were drawn some other way: start afresh at the next draw. What
+// was drawn and not yet put goes with the next put, as a rectangle.
+void forgetShown(ShownCells &shown);
+
+} // namespace w32x
