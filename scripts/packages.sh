@@ -44,6 +44,10 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
 # What the tests need on top: the test frameworks and a real X server.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox)
 
+# What the fuzz harnesses need: clang, with libFuzzer and the sanitizer
+# runtimes in its compiler-rt package.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 # What the Windows build and its tests under Wine need: the cross compiler
 # with windres, GoogleTest's sources to build for the target, and Wine.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
