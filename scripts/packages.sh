@@ -42,7 +42,10 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
     libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev fonts-dejavu-core)
 
 # What the tests need on top: the test frameworks and a real X server.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox)
+# Xorg with the dummy driver and xrandr give the tests a primary monitor away
+# from the screen's corner, which Xvfb cannot make.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 
 # What the fuzz harnesses need: clang, with libFuzzer and the sanitizer
 # runtimes in its compiler-rt package.
