@@ -5,7 +5,11 @@
 // with status 255 when its window is closed.
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include "program_support.h"
 
@@ -170,6 +174,63 @@ TEST_F(StormTest, SizeZoomAndCountSwitchedQuickly) {
     ASSERT_TRUE(closeDialogs());
     const int left = (WIDTH - 400) / 2, top = (HEIGHT - 300) / 2;
     EXPECT_TRUE(pictureAt({left, top, left + 400, top + 300}));
+    EXPECT_TRUE(closesWith255());
+}
+
+// The program's resident memory in KiB, from /proc.
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// A long run, not part of the suite (scripts/soak.sh runs it): storms and
+// option switches in turn for PARTICLES_SOAK_SECONDS (default 600), with the
+// resident memory sampled after each round in the same state (defaults,
+// dialog closed), so the samples compare. It must stay flat once the first
+// minute is over: the end at most 10 % above the one-minute sample.
+TEST_F(StormTest, DISABLED_Soak) {
+    const char *text = std::getenv("PARTICLES_SOAK_SECONDS");
+    const int seconds = text ? std::atoi(text) : 600;
+    ASSERT_TRUE(startProgram());
+    using Clock = std::chrono::steady_clock;
+    const auto begin = Clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - begin).count(); };
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long atStart = residentKiB(program.pid);
+    long atMinute = -1, peak = atStart;
+    std::printf("soak: %.0f s rss %ld KiB (start)\n", elapsed(), atStart);
+    const int ids[] = {11, 12, 13, 21, 22, 23, 31, 32, 33, 34, 41, 42, 43, 44, 111, 112, 113, 51, 52, 53,
+                       61, 62, 63, 71, 72, 73, 81, 82, 83, 84, 91, 92, 93, 94, 101, 102, 103, 104, 105, 106};
+    Dice dice{0x50A4u};
+    for (int round = 0; elapsed() < seconds; ++round) {
+        // Option switches: fifty random buttons, as fast as the clicks go.
+        const Box picture = xtest::rootBox(d(), mainWindow());
+        ASSERT_TRUE(openDialog((picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2));
+        for (int i = 0; i < 50; ++i) ASSERT_TRUE(clickControl(ids[dice.below(std::size(ids))]));
+        // A storm over whatever is on the screen now.
+        runStorm(0x50A40000u + static_cast<uint64_t>(round));
+        // Back to the same state for the sample.
+        ASSERT_TRUE(closeDialogs());
+        const Box now = xtest::rootBox(d(), mainWindow());
+        ASSERT_TRUE(openDialog((now.left + now.right) / 2, (now.top + now.bottom) / 2));
+        ASSERT_TRUE(clickControl(1001));
+        ASSERT_TRUE(closeDialogs());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const long rss = residentKiB(program.pid);
+        peak = std::max(peak, rss);
+        if (atMinute < 0 && elapsed() >= 60) atMinute = rss;
+        std::printf("soak: %.0f s rss %ld KiB (round %d, %ld events so far)\n", elapsed(), rss, round, eventsSent);
+        std::fflush(stdout);
+    }
+    const long atEnd = residentKiB(program.pid);
+    std::printf("soak: rss start %ld KiB, after 1 minute %ld KiB, end %ld KiB, peak %ld KiB; %ld events in %.0f s\n",
+                atStart, atMinute, atEnd, peak, eventsSent, elapsed());
+    if (atMinute > 0) {
+        EXPECT_LE(atEnd, atMinute + atMinute / 10);
+    }
     EXPECT_TRUE(closesWith255());
 }
 
