@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz harnesses (corpus/core_fuzz,
 corpus/rc_fuzz): hand-made schedules for the core, the program's own resource
-script and icon, and the test suite's sample scripts. Run from this folder;
+script and icon, and the test suite's sample scripts (the folders also keep
+inputs the fuzzers found that are worth keeping). Run from this folder;
 the output is committed."""
 import os
 import re

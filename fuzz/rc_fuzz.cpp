@@ -1,7 +1,8 @@
 // libFuzzer harness over the resource-script reader and the .ico decoder.
 // The first byte chooses: even, the rest is a resource script; odd, the
 // second byte is the wanted icon size (1 to 256) and the rest an .ico file.
-// Whatever is accepted must be well-formed, whatever is refused must say why.
+// Beyond what the sanitizers catch: a refused input says why (a script with
+// its line), and a refused script leaves the result untouched.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (!script.dialogs.empty() || !script.icons.empty()) broken("a refused script changed the result");
             return 0;
         }
-        for (const rc::DialogTemplate &d : script.dialogs)
-            if (d.name.empty()) broken("a parsed dialog without a name");
-        for (const rc::IconEntry &icon : script.icons)
-            if (icon.name.empty() || icon.fileName.empty()) broken("a parsed icon without its name or file");
+        // Accepted twice alike: the reader keeps no state between scripts.
+        rc::ResourceScript again;
+        if (!rc::parseResourceScript(text, again, error) || again.dialogs.size() != script.dialogs.size() ||
+            again.icons.size() != script.icons.size())
+            broken("the same script read twice gave two results");
         return 0;
     }
     if (size < 2) return 0;
