@@ -46,14 +46,15 @@ protected:
                               "BackSpace", "Delete", "Home", "Menu", "1", "KP_Enter"};
         const long start = eventsSent;
         Box dialogBox{}, pictureBox{};
+        ::Window mainNow = 0;
         for (int step = 0; eventsSent - start < STORM_EVENTS; ++step) {
             // Where the windows are, every few steps: walking the tree for
             // every event would slow the storm down under a window manager.
             if (step % 16 == 0) {
                 const std::vector<::Window> shown = dialogsShown();
-                const ::Window main = mainWindow();
+                mainNow = mainWindow();
                 dialogBox = shown.empty() ? Box{} : xtest::rootBox(d(), shown.front());
-                pictureBox = main ? xtest::rootBox(d(), main) : Box{};
+                pictureBox = mainNow ? xtest::rootBox(d(), mainNow) : Box{};
             }
             Box target = {0, 0, WIDTH, HEIGHT};
             const uint32_t aim = dice.below(10);
@@ -65,7 +66,17 @@ protected:
             if (what < 45) click(x, y);
             else if (what < 55) click(x, y, 3);
             else if (what < 60) click(x, y, 2 + 2 * dice.below(2)); // middle, wheel up
-            else if (what < 70) drag(x, y, static_cast<int>(dice.below(201)) - 100, static_cast<int>(dice.below(201)) - 100);
+            else if (what < 70) {
+                // A drag that would take the picture's middle off the
+                // screen goes the other way, so that later right-clicks and
+                // the checks at the end still find the picture.
+                int dx = static_cast<int>(dice.below(201)) - 100, dy = static_cast<int>(dice.below(201)) - 100;
+                const int cx = (pictureBox.left + pictureBox.right) / 2, cy = (pictureBox.top + pictureBox.bottom) / 2;
+                if (cx + dx < 50 || cx + dx > WIDTH - 50) dx = -dx;
+                if (cy + dy < 50 || cy + dy > HEIGHT - 50) dy = -dy;
+                drag(x, y, dx, dy);
+                if (mainNow) pictureBox = xtest::rootBox(d(), mainNow);
+            }
             else if (what < 75) move(x, y);
             else key(keys[dice.below(std::size(keys))]);
             if (step % 200 == 0) {
