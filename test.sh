@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Windows build (its core tests
 # under Wine), the Linux build with the window tests on Xvfb and the Windows
-# program under Wine, then the simulation once more under AddressSanitizer
-# and UBSan.
+# program under Wine, then the whole program (core, layer, shell, dialog) and
+# its tests once more under AddressSanitizer and UBSan, and a bounded run of
+# each fuzz harness.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 
 jobs=$(nproc)
 here=$(pwd)
@@ -25,6 +26,14 @@ cmake --build build -j"$jobs"
 
 (cd build-win32 && WINEPREFIX="$here/build-win32/wineprefix" ctest --output-on-failure)
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPARTICLES_SANITIZE=ON -DPARTICLES_CORE_ONLY=ON >/dev/null
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPARTICLES_SANITIZE=ON -DPARTICLES_CORE_ONLY=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
-(cd build/asan && ctest --output-on-failure -j"$jobs")
+(cd build/asan && ctest --output-on-failure -j"$jobs" -LE server)
+(cd build/asan && ctest --output-on-failure -j"$jobs" -L server --repeat until-pass:3)
+
+# A bounded run of each fuzz harness over its committed seeds; a crash or a
+# broken invariant fails the test.
+cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DPARTICLES_FUZZ=ON >/dev/null
+cmake --build build/fuzz -j"$jobs"
+(cd build/fuzz && ctest --output-on-failure -j2)

@@ -15,6 +15,14 @@ const OptionButton &button(int32_t id) { return *findOptionButton(id); }
 
 bool inRange(int32_t id, int32_t first, int32_t last) { return id >= first && id <= last; }
 
+// A side of the image from a side of the window: never 0, so a screen smaller
+// than the zoom factor still gets a 1-pixel image instead of an empty one,
+// which the start patterns would divide by.
+uint32_t imageSide(uint32_t windowSide, uint32_t zoomShift) {
+    const uint32_t side = windowSide >> zoomShift;
+    return side ? side : 1;
+}
+
 } // namespace
 
 OptionEffect applyOptionCommand(int32_t id) {
@@ -42,16 +50,16 @@ OptionEffect applyOptionCommand(int32_t id) {
             width = static_cast<uint32_t>(appState.layout.screenWidth);
             height = static_cast<uint32_t>(appState.layout.screenHeight);
         }
-        s.imageWidth = width >> s.zoomShift;
-        s.imageHeight = height >> s.zoomShift;
+        s.imageWidth = imageSide(width, s.zoomShift);
+        s.imageHeight = imageSide(height, s.zoomShift);
         return marked(ID_WINDOW_400, ID_WINDOW_DESKTOP, Rebuild::fullRebuild);
     }
     if (id == s.zoomChoice) return NOTHING;
     if (inRange(id, ID_ZOOM_1X, ID_ZOOM_4X)) {
         const uint32_t shift = button(id).value;
         s.zoomChoice = id;
-        s.imageWidth = (s.imageWidth << s.zoomShift) >> shift;
-        s.imageHeight = (s.imageHeight << s.zoomShift) >> shift;
+        s.imageWidth = imageSide(s.imageWidth << s.zoomShift, shift);
+        s.imageHeight = imageSide(s.imageHeight << s.zoomShift, shift);
         s.zoomShift = shift;
         return marked(ID_ZOOM_1X, ID_ZOOM_4X, Rebuild::fullRebuild);
     }

@@ -44,9 +44,15 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
 # What the tests need on top: the test frameworks and a real X server; for
 # the package tests the validators of the desktop entry and the metainfo,
 # man, python3 (the icon script) and dpkg-shlibdeps (the package's
-# dependencies).
+# dependencies). Xorg with the dummy driver and xrandr give the tests a
+# primary monitor away from the screen's corner, which Xvfb cannot make.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox
-    desktop-file-utils appstream man-db python3 dpkg-dev)
+    desktop-file-utils appstream man-db python3 dpkg-dev
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+
+# What the fuzz harnesses need: clang, with libFuzzer and the sanitizer
+# runtimes in its compiler-rt package.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # What the Windows build and its tests under Wine need: the cross compiler
 # with windres, GoogleTest's sources to build for the target, and Wine.

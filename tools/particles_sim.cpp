@@ -3,6 +3,7 @@
 //
 //   particles-sim [--seed HEX] [--screen WxH] [--frames N] [--at F:ID]...
 //                 [--dump image|particles|palette|header] [--png FILE] [--bench]
+//   particles-sim --help
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "appstate.h"
 #include "digest.h"
@@ -42,6 +46,10 @@ struct Options {
     const char *png = nullptr;
     bool bench = false;
 };
+
+constexpr const char *USAGE =
+    "usage: particles-sim [--seed HEX] [--screen WxH] [--frames N] [--at F:ID]...\n"
+    "                     [--dump image|particles|palette|header] [--png FILE] [--bench]\n";
 
 [[noreturn]] void usageError(const std::string &message) {
     std::fprintf(stderr, "particles-sim: %s\n", message.c_str());
@@ -89,6 +97,7 @@ bool parsePair(const char *text, char sep, uint32_t maxA, uint32_t maxB, uint32_
 
 Options parseArguments(int argc, char **argv) {
     Options o;
+    bool framesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         const bool takesValue = flag == "--seed" || flag == "--screen" || flag == "--frames" || flag == "--at" ||
@@ -97,9 +106,18 @@ Options parseArguments(int argc, char **argv) {
             o.bench = true;
             continue;
         }
+        if (flag == "--help") {
+            std::fputs(USAGE, stdout);
+            std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+        }
         if (!takesValue) usageError("unknown argument '" + flag + "'");
         if (i + 1 >= argc) usageError(flag + " needs a value");
         const char *value = argv[++i];
+        // A flag that sets one value is refused the second time rather than
+        // quietly taking the last one.
+        if ((flag == "--seed" && o.seeded) || (flag == "--frames" && framesGiven) || (flag == "--png" && o.png) ||
+            (flag == "--dump" && o.dump != Dump::none))
+            usageError(flag + " given twice");
         if (flag == "--seed") {
             if (!parseHex(value, o.seed)) usageError("--seed takes 1 to 8 hex digits, not '" + std::string(value) + "'");
             o.seeded = true;
@@ -110,6 +128,7 @@ Options parseArguments(int argc, char **argv) {
         } else if (flag == "--frames") {
             if (!parseDecimal(value, MAX_FRAMES, o.frames))
                 usageError("--frames takes a whole number up to 1000000000, not '" + std::string(value) + "'");
+            framesGiven = true;
         } else if (flag == "--at") {
             uint32_t frame, id;
             if (!parsePair(value, ':', MAX_FRAMES, 0xFFFFu, frame, id))
@@ -119,7 +138,6 @@ Options parseArguments(int argc, char **argv) {
             o.commands.push_back({frame, static_cast<int32_t>(id)});
         } else if (flag == "--dump") {
             const std::string what = value;
-            if (o.dump != Dump::none) usageError("--dump given twice");
             if (what == "image") o.dump = Dump::image;
             else if (what == "particles") o.dump = Dump::particles;
             else if (what == "palette") o.dump = Dump::palette;
@@ -149,11 +167,15 @@ void layoutScreen(const Options &o) {
 
 bool writeAll(const void *data, size_t size) { return std::fwrite(data, 1, size, stdout) == size; }
 
-// The image as the screen shows it: palette colours, row 0 at the bottom.
-bool writePng(const char *path) {
-    FILE *file = std::fopen(path, "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// libpng reports through these: no message of its own, the failure goes back
+// to writePngFile's setjmp and from there to the one line of main().
+[[noreturn]] void pngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarning(png_structp, png_const_charp) {}
+
+// The image as the screen shows it (palette colours, row 0 at the bottom),
+// into an open file.
+bool writePngFile(FILE *file) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const uint32_t w = appState.settings.imageWidth, h = appState.settings.imageHeight;
     std::vector<uint8_t> row(size_t{w} * 3);
@@ -178,7 +200,32 @@ bool writePng(const char *path) {
         png_write_end(png, info);
     }
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
+    return ok;
+}
+
+// Writes the picture beside the target and renames it into place, so a
+// failure leaves whatever was there before untouched and no half a file.
+bool writePng(const char *path) {
+    std::string temp = std::string(path) + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    // mkstemp makes the file private; a picture gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    FILE *file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    bool ok = writePngFile(file);
+    ok = std::fflush(file) == 0 && ok;
+    ok = fsync(fd) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    ok = ok && std::rename(temp.c_str(), path) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok;
 }
 
 } // namespace
@@ -202,6 +249,12 @@ int main(int argc, char **argv) {
         computing += Clock::now() - start;
     }
 
+    // The picture first: nothing goes to standard output until it is in place.
+    if (o.png && !writePng(o.png)) {
+        std::fprintf(stderr, "particles-sim: cannot write the picture to '%s'\n", o.png);
+        return 1;
+    }
+
     const Settings &s = appState.settings;
     const size_t particleBytes = 16 * size_t{s.particleCount};
     bool ok = true;
@@ -220,10 +273,6 @@ int main(int argc, char **argv) {
     if (std::fflush(stdout) != 0) ok = false;
     if (!ok) {
         std::fprintf(stderr, "particles-sim: cannot write to standard output\n");
-        return 1;
-    }
-    if (o.png && !writePng(o.png)) {
-        std::fprintf(stderr, "particles-sim: cannot write the picture to '%s'\n", o.png);
         return 1;
     }
     if (o.bench) {

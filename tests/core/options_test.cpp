@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstring>
 
 #include "core_fixture.h"
 #include "frame.h"
 #include "options.h"
+#include "invariants.h"
 #include "scenarios.h"
 
 namespace {
@@ -130,6 +132,43 @@ TEST_F(OptionsTest, WindowSizesAreStoredDividedByTheZoom) {
     EXPECT_EQ(settings().pixelCount, 160u * 120);
     EXPECT_EQ(appState.layout.imageLeft, 192);
     EXPECT_EQ(appState.layout.imageRight, 832);
+}
+
+// A screen smaller than the zoom factor: "desktop" and the zoom, in either
+// order, keep at least a 1x1 image, and every start pattern and frame works
+// on it (a 0-sized image made "random" divide by zero).
+TEST_F(OptionsTest, AScreenSmallerThanTheZoomStillGivesAnImage) {
+    for (int32_t screenW = 1; screenW <= 3; ++screenW) {
+        for (int32_t screenH = 1; screenH <= 3; ++screenH) {
+            for (uint32_t zoom : {111u, 112u, 113u}) {
+                for (uint32_t start : {31u, 32u, 33u, 34u}) {
+                    for (bool desktopFirst : {true, false}) {
+                        resetState();
+                        placeImage(appState.layout, screenW, screenH);
+                        rebuild();
+                        click(start);
+                        click(desktopFirst ? 44 : zoom);
+                        click(desktopFirst ? zoom : 44);
+                        const uint32_t shift = zoom - 111;
+                        const std::string where = std::to_string(screenW) + "x" + std::to_string(screenH) + " zoom " +
+                                                  std::to_string(zoom) + " start " + std::to_string(start) +
+                                                  (desktopFirst ? " desktop first" : " zoom first");
+                        EXPECT_EQ(settings().imageWidth, std::max(1u, uint32_t(screenW) >> shift)) << where;
+                        EXPECT_EQ(settings().imageHeight, std::max(1u, uint32_t(screenH) >> shift)) << where;
+                        for (uint32_t next : {31u, 32u, 33u, 34u}) {
+                            click(next);
+                            for (int f = 0; f < 3; ++f) computeFrame();
+                            ASSERT_EQ(invariantFault(true), "") << where << " then start " << next;
+                        }
+                        click(111); // back to 1x: the 1-pixel sides grow by the zoom
+                        ASSERT_EQ(invariantFault(false), "") << where;
+                        computeFrame();
+                        ASSERT_EQ(invariantFault(true), "") << where << " back at 1x";
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(OptionsTest, NowStartsABurstOf49FramesEvenDuringOne) {

@@ -1,12 +1,15 @@
 // The headless runner as a user drives it: flags, dumps, pictures and errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,9 +29,10 @@ std::string tempPath(const char *name) {
     return std::string(::testing::TempDir()) + "runner_" + std::to_string(getpid()) + "_" + name;
 }
 
-Result run(const std::string &args) {
+// `shell` runs before the runner in the same shell (limits, traps).
+Result run(const std::string &args, const std::string &shell = "") {
     const std::string out = tempPath("out"), err = tempPath("err");
-    const std::string cmd = std::string(PARTICLES_SIM) + " " + args + " >" + out + " 2>" + err;
+    const std::string cmd = shell + std::string(PARTICLES_SIM) + " " + args + " >" + out + " 2>" + err;
     const int raw = std::system(cmd.c_str());
     Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
     std::remove(out.c_str());
@@ -94,6 +98,67 @@ TEST(Runner, WritesThePictureAsThePaletteShowsIt) {
     EXPECT_EQ(be32(20), 300u);
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> listFolder(const std::string &path) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(path.c_str())) {
+        while (const dirent *e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A picture that cannot be written: one line, no summary, and the folder as
+// it was, the old file's bytes included (no truncated target, no temporary
+// file left behind).
+TEST(Runner, APictureThatCannotBeWrittenLeavesTheOldFileAndSaysOneLine) {
+    const std::string folder = tempPath("pictures");
+    ASSERT_EQ(std::system(("rm -rf " + folder + " && mkdir -p " + folder + "/taken.png").c_str()), 0);
+    const std::string old = folder + "/old.png";
+    {
+        std::ofstream(old, std::ios::binary) << "the old picture";
+    }
+    struct Case {
+        const char *what;
+        std::string target, shell;
+    };
+    const Case cases[] = {
+        // The file size limit stops the write part-way (SIGXFSZ ignored, so
+        // the write fails with EFBIG inside libpng).
+        {"write fails", old, "trap '' XFSZ; ulimit -f 2; "},
+        {"a folder is in the way", folder + "/taken.png", ""},
+        {"no such folder", folder + "/missing/new.png", ""},
+    };
+    const std::vector<std::string> before = listFolder(folder);
+    for (const Case &c : cases) {
+        const Result r = run("--seed 1 --frames 300 --png " + c.target, c.shell);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, "particles-sim: cannot write the picture to '" + c.target + "'\n") << c.what;
+        EXPECT_EQ(slurp(old), "the old picture") << c.what;
+        EXPECT_EQ(listFolder(folder), before) << c.what;
+    }
+    // The same run without the limit replaces the old file and says its line.
+    const Result r = run("--seed 1 --frames 300 --png " + old);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("image 400x300", 0), 0u);
+    EXPECT_EQ(slurp(old).substr(1, 3), "PNG");
+    EXPECT_EQ(listFolder(folder), before);
+    std::system(("rm -rf " + folder).c_str());
+}
+
+TEST(Runner, HelpPrintsTheUsage) {
+    const Result r = run("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: particles-sim [--seed HEX]", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("--png FILE"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(Runner, BenchPrintsTheTimePerFrameFirst) {
     const Result r = run("--seed 1 --frames 5 --bench");
     ASSERT_EQ(r.status, 0);
@@ -122,6 +187,9 @@ TEST(Runner, BadInputIsRefusedWithOneLineAndNothingWritten) {
         "--frames 4 --at 5:11",
         "--dump pixels",
         "--dump image --dump palette",
+        "--seed 1 --seed 2",
+        "--frames 3 --frames 3",
+        "--png other.png", // and the --png below
     };
     const std::string png = tempPath("never.png");
     for (const char *args : cases) {

@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz harnesses (corpus/core_fuzz,
+corpus/rc_fuzz): hand-made schedules for the core, the program's own resource
+script and icon, and the test suite's sample scripts (the folders also keep
+inputs the fuzzers found that are worth keeping). Run from this folder;
+the output is committed."""
+import os
+import re
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+# Button IDs in the order the core harness numbers them: the option groups as
+# listed in core/settings.cpp, then "now!" and "Reset to default".
+GROUPS = [[11, 12, 13], [21, 22, 23], [31, 32, 33, 34], [41, 42, 43, 44], [111, 112, 113],
+          [51, 52, 53], [61, 62, 63], [71, 72, 73], [81, 82, 83], [91, 92, 93, 94],
+          [101, 102, 103, 104, 105, 106]]
+BUTTONS = [i for g in GROUPS for i in g] + [84, 1001]
+
+
+def side(n):
+    """The 16-bit code of a screen side (1 to 16384)."""
+    return n - 1 if n <= 64 else 0x8000 | (n - 1)
+
+
+def core(seed, w, h, *steps):
+    out = struct.pack("<IHH", seed, side(w), side(h))
+    for s in steps:
+        if isinstance(s, tuple):  # ("frames", n) or ("screen", w, h)
+            if s[0] == "frames":
+                n = s[1]
+                while n > 0:
+                    out += bytes([0x7F + min(n, 0x70)])
+                    n -= min(n, 0x70)
+            else:
+                out += bytes([0xF0]) + struct.pack("<HH", side(s[1]), side(s[2]))
+        else:
+            out += bytes([BUTTONS.index(s)])
+    return out
+
+
+def frames(n):
+    return ("frames", n)
+
+
+CORE = {
+    "defaults_300_frames": core(0xF00DF00D, 1024, 768, frames(300)),
+    "tiny_random_desktop_2x": core(1, 1, 1, 31, 44, 112, frames(5), 34, frames(5)),
+    "tiny_4x_desktop_3x3": core(2, 3, 3, 113, 44, 31, frames(5), 111, frames(5)),
+    "every_button_once": core(3, 800, 600, *[x for b in BUTTONS for x in (b, frames(2))]),
+    "big_desktop_600_bursts": core(4, 1920, 1080, 44, 53, 63, 94, 23, frames(60), 84, frames(60)),
+    "huge_desktop": core(5, 16384, 16384, 44, frames(1), 113, frames(1)),
+    "odd_desktop_zoom_round_trip": core(6, 1366, 768, 44, 113, 111, 112, frames(20)),
+    "screen_changes": core(7, 640, 480, 44, ("screen", 2, 16384), 42, 44, frames(3),
+                           ("screen", 5, 7), 113, 44, 31, frames(10), 1001, frames(3)),
+    "long_cycle_now": core(8, 320, 200, 44, 83, 84, frames(60), 82, 81, frames(100)),
+}
+
+
+def rc_seeds():
+    seeds = {}
+    with open(os.path.join(ROOT, "resources", "particles.rc"), "rb") as f:
+        seeds["program_script"] = b"\0" + f.read()
+    with open(os.path.join(ROOT, "resources", "caticon.ico"), "rb") as f:
+        ico = f.read()
+    seeds["program_icon_32"] = b"\1" + bytes([31]) + ico
+    seeds["program_icon_16"] = b"\1" + bytes([15]) + ico
+    with open(os.path.join(ROOT, "tests", "resources", "sample_scripts.h")) as f:
+        samples = re.findall(r'R"rc\((.*?)\)rc"', f.read(), re.S)
+    for i, text in enumerate(samples):
+        seeds["sample_script_%d" % i] = b"\0" + text.encode()
+    return seeds
+
+
+def write(folder, seeds):
+    path = os.path.join(HERE, "corpus", folder)
+    os.makedirs(path, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(path, name), "wb") as f:
+            f.write(data)
+
+
+write("core_fuzz", CORE)
+write("rc_fuzz", rc_seeds())

@@ -1,0 +1,202 @@
+// The real program on hostile screens: every size from 1x1 to 16x16 (far
+// smaller than the picture and the dialog), the common 640x480 and 1366x768,
+// a 7680x4320 one, and a primary monitor away from the screen's corner, at
+// every zoom and start pattern with "desktop" chosen before and after the
+// zoom. The program must keep running, show its picture where the layout
+// puts it, and still end with 255.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "program_support.h"
+
+namespace {
+
+using xtest::Box;
+
+constexpr int ZOOMS[] = {111, 112, 113};
+constexpr int STARTS[] = {31, 32, 33, 34};
+
+// Where the layout puts a "desktop" picture at this zoom on a monitor.
+Box desktopPicture(const Box &monitor, int zoom) {
+    const int shift = zoom - 111;
+    const int w = std::max(1, monitor.width() >> shift) << shift, h = std::max(1, monitor.height() >> shift) << shift;
+    const int left = monitor.left + ((monitor.width() - w) >> 1), top = monitor.top + ((monitor.height() - h) >> 1);
+    return {left, top, left + w, top + h};
+}
+
+class ScreensTest : public storm::ProgramTest {
+protected:
+    // Every start pattern at every zoom, "desktop" before and after the
+    // zoom, from 400x300 at 1x each time so that no click is the group's
+    // current choice.
+    void everyZoomAndStart(int x, int y) {
+        ASSERT_TRUE(openDialog(x, y));
+        for (int zoom : ZOOMS) {
+            for (int start : STARTS) {
+                for (bool desktopFirst : {true, false}) {
+                    for (int id : {41, 111, start, desktopFirst ? 44 : zoom, desktopFirst ? zoom : 44})
+                        ASSERT_TRUE(clickControl(id));
+                    ASSERT_TRUE(running()) << "zoom " << zoom << " start " << start << ": " << program.errText;
+                }
+            }
+        }
+        // Leaves "desktop" at 4x from a random start, the order that broke.
+        for (int id : {41, 111, 31, 44, 113, 32, 33, 34, 31}) ASSERT_TRUE(clickControl(id));
+    }
+};
+
+class TinyScreens : public ScreensTest, public ::testing::WithParamInterface<int> {};
+
+// One test per width, each height in turn on its own server.
+TEST_P(TinyScreens, EveryZoomAndStartKeepsTheProgramRunning) {
+    const int width = GetParam();
+    for (int height = 1; height <= 16; ++height) {
+        SCOPED_TRACE("screen " + std::to_string(width) + "x" + std::to_string(height));
+        ASSERT_TRUE(startServer(width, height));
+        ASSERT_TRUE(startProgram());
+        everyZoomAndStart(0, 0);
+        ASSERT_TRUE(closeDialogs());
+        EXPECT_TRUE(pictureAt(desktopPicture({0, 0, width, height}, 113)));
+        EXPECT_TRUE(closesWith255());
+        storm::ProgramTest::TearDown();
+        program = {};
+        wm = {};
+        server = {};
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, TinyScreens, ::testing::Range(1, 17),
+                         [](const ::testing::TestParamInfo<int> &info) { return std::to_string(info.param); });
+
+struct Size {
+    int width, height;
+};
+
+class CommonScreens : public ScreensTest, public ::testing::WithParamInterface<Size> {};
+
+// The picture at each zoom after "desktop", checked with the dialog closed.
+TEST_P(CommonScreens, DesktopAtEveryZoomFillsTheScreen) {
+    const Size s = GetParam();
+    ASSERT_TRUE(startServer(s.width, s.height));
+    ASSERT_TRUE(startProgram());
+    const int left = (s.width - 400) / 2, top = (s.height - 300) / 2;
+    EXPECT_TRUE(pictureAt({left, top, left + 400, top + 300}));
+    everyZoomAndStart(s.width / 2, s.height / 2);
+    for (int zoom : ZOOMS) {
+        // "desktop" at 1x, then the zoom: the image is the screen divided.
+        for (int id : {41, 111, 44, zoom}) ASSERT_TRUE(clickControl(id));
+        ASSERT_TRUE(closeDialogs());
+        EXPECT_TRUE(pictureAt(desktopPicture({0, 0, s.width, s.height}, zoom))) << "zoom " << zoom;
+        ASSERT_TRUE(openDialog(s.width / 2, s.height / 2));
+    }
+    EXPECT_TRUE(closesWith255());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CommonScreens, ::testing::Values(Size{640, 480}, Size{1366, 768}, Size{7680, 4320}),
+                         [](const ::testing::TestParamInfo<Size> &info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+// A real X server with the dummy video driver, whose RandR monitors can be
+// set at will (Xvfb's cannot): the primary one lies away from 0,0, beside a
+// second one at the corner.
+class OffsetMonitor : public ScreensTest {
+protected:
+    std::string home;
+
+    void TearDown() override {
+        ScreensTest::TearDown();
+        std::error_code ignored;
+        if (!home.empty()) std::filesystem::remove_all(home, ignored);
+    }
+
+    // Starts Xorg on a free display as an ordinary process with a config in
+    // a temporary folder; false with the reason when it cannot run here.
+    bool startDummyXorg(int width, int height, std::string &error) {
+        char folder[] = "/tmp/particles-xorg-XXXXXX";
+        if (!mkdtemp(folder)) return error = "mkdtemp failed", false;
+        home = folder;
+        std::filesystem::create_directory(home + "/conf.d");
+        std::ofstream(home + "/xorg.conf")
+            << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 64000\nEndSection\n"
+            << "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0-1000.0\n  VertRefresh 5.0-200.0\n"
+            << "  Modeline \"big\" 80.0 " << width << " " << width + 1 << " " << width + 2 << " " << width + 3 << " "
+            << height << " " << height + 1 << " " << height + 2 << " " << height + 3 << "\nEndSection\n"
+            << "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
+            << "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual " << width << " " << height
+            << "\n    Modes \"big\"\n  EndSubSection\nEndSection\n"
+            << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n  Option \"DontVTSwitch\" \"true\"\n"
+            << "EndSection\n";
+        int fds[2];
+        if (pipe(fds) != 0) return error = "pipe failed", false;
+        server.process = xtest::spawn({"/usr/lib/xorg/Xorg", "-displayfd", std::to_string(fds[1]), "-config",
+                                       home + "/xorg.conf", "-configdir", home + "/conf.d", "-logfile",
+                                       home + "/xorg.log", "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts"});
+        close(fds[1]);
+        std::string number;
+        pollfd p = {fds[0], POLLIN, 0};
+        for (int waited = 0; number.find('\n') == std::string::npos && waited < 15000; waited += 50) {
+            if (poll(&p, 1, 50) > 0) {
+                char c[16];
+                const ssize_t n = read(fds[0], c, sizeof c);
+                if (n <= 0) break;
+                number.append(c, static_cast<size_t>(n));
+            }
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            xtest::stop(server.process);
+            return error = "Xorg did not start: " + server.process.errText, false;
+        }
+        server.name = ":" + number.substr(0, number.find('\n'));
+        server.display = XOpenDisplay(server.name.c_str());
+        if (!server.display) return error = "cannot connect to " + server.name, false;
+        // The program's windows come and go while this connection looks.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+        server.width = width;
+        server.height = height;
+        const ::Window root = DefaultRootWindow(server.display);
+        XSetWindowBackground(server.display, root, storm::DESKTOP);
+        XClearWindow(server.display, root);
+        XSync(server.display, False);
+        return true;
+    }
+
+    bool run(const std::string &command) {
+        return std::system(("DISPLAY=" + server.name + " " + command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+};
+
+TEST_F(OffsetMonitor, ThePictureAndDesktopFollowThePrimaryMonitor) {
+    std::string error;
+    ASSERT_TRUE(startDummyXorg(2048, 1536, error)) << error;
+    // The output's own monitor stops being primary; "offset" is.
+    ASSERT_TRUE(run("xrandr --output DUMMY0 --noprimary"));
+    ASSERT_TRUE(run("xrandr --setmonitor '*offset' 800/200x600/150+1100+700 none"));
+    ASSERT_TRUE(run("xrandr --setmonitor corner 1024/270x768/200+0+0 none"));
+    ASSERT_TRUE(startProgram());
+    const Box monitor = {1100, 700, 1900, 1300};
+    EXPECT_TRUE(pictureAt({1300, 850, 1700, 1150}));
+    ASSERT_TRUE(openDialog(1500, 1000));
+    const Box d = xtest::rootBox(server.display, dialog);
+    // Centred across the monitor; taller than it, so its top is kept on it.
+    EXPECT_EQ(d.left, monitor.left + (monitor.width() - d.width()) / 2) << "the dialog is not centred on the monitor";
+    EXPECT_GE(d.top, monitor.top);
+    EXPECT_LT(d.top, monitor.bottom);
+    for (int zoom : ZOOMS) {
+        for (int id : {41, 111, 31, 44, zoom}) ASSERT_TRUE(clickControl(id));
+        ASSERT_TRUE(closeDialogs());
+        EXPECT_TRUE(pictureAt(desktopPicture(monitor, zoom))) << "zoom " << zoom;
+        ASSERT_TRUE(openDialog(1500, 1000));
+    }
+    EXPECT_TRUE(closesWith255());
+}
+
+} // namespace
