@@ -41,8 +41,10 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
     libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev fonts-dejavu-core)
 
-# What the tests need on top: the test frameworks and a real X server.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox)
+# What the tests need on top: the test frameworks, a real X server and the
+# window managers the program is tried under (xfwm4 reads its settings over
+# a session bus, which the tests start with dbus-daemon).
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox xfwm4 dbus-daemon fluxbox icewm i3-wm)
 
 # What the Windows build and its tests under Wine need: the cross compiler
 # with windres, GoogleTest's sources to build for the target, and Wine.
