@@ -263,8 +263,9 @@ bool startWindowManager(Server &server, const std::string &name, Child &wm, std:
         writeFile(h + "/.icewm/preferences", "DesktopBackgroundColor=\"\"\nShowTaskBar=1\nTaskBarShowClock=0\n");
         argv = {"/usr/bin/icewm"};
     } else if (name == "i3") {
-        // No bar, no wizard, no autostarted helpers.
-        writeFile(h + "/i3.config", "font pango:DejaVu Sans 8\n");
+        // No bar, no wizard, no autostarted helpers. Without its first line
+        // i3 takes the file for an old one and converts it, bar included.
+        writeFile(h + "/i3.config", "# i3 config file (v4)\nfont pango:DejaVu Sans 8\n");
         argv = {"/usr/bin/i3", "-c", h + "/i3.config"};
     } else {
         return error = "no window manager called " + name, false;
