@@ -423,6 +423,8 @@ protected:
             return layout;
         }
         layout.window = xtest::rootBox(d(), dialog);
+        // The radio buttons' marks are drawn at the font's size and read.
+        EXPECT_TRUE(marked(DEFAULTS));
         // Our caption: the column three quarters across, between the title
         // and the close box.
         const xtest::Shot shot = xtest::grab(d(), layout.window);
