@@ -41,12 +41,14 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
     libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev fonts-dejavu-core)
 
-# What the tests need on top: the test frameworks and a real X server; for
-# the package tests the validators of the desktop entry and the metainfo,
-# man, python3 (the icon script) and dpkg-shlibdeps (the package's
-# dependencies). Xorg with the dummy driver and xrandr give the tests a
-# primary monitor away from the screen's corner, which Xvfb cannot make.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox
+# What the tests need on top: the test frameworks, a real X server and the
+# window managers the program is tried under (xfwm4 reads its settings over
+# a session bus, which the tests start with dbus-daemon); for the package
+# tests the validators of the desktop entry and the metainfo, man, python3
+# (the icon script) and dpkg-shlibdeps (the package's dependencies). Xorg
+# with the dummy driver and xrandr give the tests a primary monitor away
+# from the screen's corner, which Xvfb cannot make.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox xfwm4 dbus-daemon fluxbox icewm i3-wm
     desktop-file-utils appstream man-db python3 dpkg-dev
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 

@@ -11,8 +11,11 @@
 
 void openOptionsDialog() {
     if (appState.dialogOpen == 1) return;
-    appState.dialogOpen = 1;
     HWND dialog = CreateDialogParamA(appState.moduleInstance, "Options", appState.mainWindow, OptionsDialogProc, 0);
+    // A dialog that could not be made is not open: the next right-click
+    // tries again.
+    if (!dialog) return;
+    appState.dialogOpen = 1;
     ShowWindow(dialog, SW_SHOW);
 }
 
@@ -41,8 +44,11 @@ static INT_PTR runOptionCommand(HWND dialog, WPARAM wParam) {
 static INT_PTR handleDialogMessage(HWND dialog, UINT message, WPARAM wParam) {
     switch (message) {
     case WM_CLOSE:
-        EndDialog(dialog, 0);
+        // Destroyed, not just ended: EndDialog only hides a modeless dialog,
+        // and every hidden one would keep its window and its controls' to
+        // the end of the process.
         appState.dialogOpen = 0;
+        DestroyWindow(dialog);
         return TRUE;
     case WM_INITDIALOG:
         showCurrentChoices(dialog);

@@ -13,6 +13,7 @@ namespace {
 
 constexpr char BUTTON_CLASS[] = "Button";
 constexpr char STATIC_CLASS[] = "Static";
+// Sizes at 96 dpi.
 constexpr int RADIO_DIAMETER = 13;
 constexpr int RADIO_DOT = 5;
 constexpr int RADIO_TEXT_GAP = 2;
@@ -50,7 +51,7 @@ void paintButton(WindowRecord *w, const ButtonState &state) {
         // The frame runs through the middle of the caption's line.
         drawEtchedFrame(canvas, {0, font->height / 2, all.right, all.bottom});
         if (!text.empty()) {
-            const int left = GROUP_TEXT_LEFT, right = std::min<int>(all.right - 2, left + textW + 4);
+            const int left = scaleToDpi(GROUP_TEXT_LEFT), right = std::min<int>(all.right - 2, left + textW + 4);
             fillRect(canvas, {left - 2, 0, right, font->height}, FACE_COLOUR);
             drawText(canvas, font, left, 0, text, TEXT_COLOUR, {left, 0, right, font->height});
         }
@@ -58,15 +59,17 @@ void paintButton(WindowRecord *w, const ButtonState &state) {
     }
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: {
-        const int top = (all.bottom - RADIO_DIAMETER) / 2;
+        // The circle grows with the font, as the text beside it does.
+        const int diameter = scaleToDpi(RADIO_DIAMETER), dot = scaleToDpi(RADIO_DOT), ring = scaleToDpi(1);
+        const int top = (all.bottom - diameter) / 2;
         // A grey ring around a white well; a dark dot in it when checked.
-        fillCircle(canvas, 0, top, RADIO_DIAMETER, SHADOW_COLOUR);
-        fillCircle(canvas, 1, top + 1, RADIO_DIAMETER - 2, state.pressed ? FACE_COLOUR : HIGHLIGHT_COLOUR);
+        fillCircle(canvas, 0, top, diameter, SHADOW_COLOUR);
+        fillCircle(canvas, ring, top + ring, diameter - 2 * ring, state.pressed ? FACE_COLOUR : HIGHLIGHT_COLOUR);
         if (state.check == BST_CHECKED) {
-            const int at = (RADIO_DIAMETER - RADIO_DOT) / 2;
-            fillCircle(canvas, at, top + at, RADIO_DOT, TEXT_COLOUR);
+            const int at = (diameter - dot) / 2;
+            fillCircle(canvas, at, top + at, dot, TEXT_COLOUR);
         }
-        const int left = RADIO_DIAMETER + RADIO_TEXT_GAP;
+        const int left = diameter + scaleToDpi(RADIO_TEXT_GAP);
         drawText(canvas, font, left, (all.bottom - font->height) / 2, text, TEXT_COLOUR, {left, 0, all.right, all.bottom});
         break;
     }

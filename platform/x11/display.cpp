@@ -50,12 +50,14 @@ bool openDisplay(const char *name) {
 
     const char *names[] = {"WM_PROTOCOLS",      "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_NAME",
                            "_NET_WM_ICON_NAME", "_NET_WM_ICON",     "_NET_WM_PID",     "UTF8_STRING",
-                           "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"};
+                           "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE",
+                           "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_USER_TIME",
+                           "_NET_ACTIVE_WINDOW"};
     constexpr int COUNT = sizeof names / sizeof names[0];
     Atom values[COUNT];
     XInternAtoms(display, const_cast<char **>(names), COUNT, False, values);
-    atoms = {values[0], values[1], values[2], values[3], values[4],
-             values[5], values[6], values[7], values[8], values[9]};
+    atoms = {values[0],  values[1],  values[2],  values[3],  values[4],  values[5],  values[6], values[7],
+             values[8],  values[9],  values[10], values[11], values[12], values[13], values[14]};
     registerControlClasses();
 
     int eventBase = 0, errorBase = 0;

@@ -9,6 +9,9 @@
 #include "internal.h"
 
 namespace w32x {
+
+Time lastInputTime = CurrentTime;
+
 namespace {
 
 std::deque<MSG> &queue() {
@@ -64,6 +67,7 @@ UINT keyState(unsigned int state) {
 }
 
 void onButton(WindowRecord *w, const XButtonEvent &b, bool down) {
+    lastInputTime = b.time;
     // Win32 message offsets from the left button's: right +3, middle +6.
     UINT offset, bit;
     switch (b.button) {
@@ -111,6 +115,7 @@ void onMotion(XEvent &event) {
 }
 
 void onKey(WindowRecord *w, XKeyEvent &k, bool down) {
+    lastInputTime = k.time;
     const UINT key = virtualKeyOf(XLookupKeysym(&k, 0));
     if (!key) return;
     // With Alt held, keys are system keys, and lParam bit 29 says so.
@@ -126,12 +131,59 @@ void onConfigure(WindowRecord *w, const XConfigureEvent &c) {
     // Only a top-level's position as the server or the window manager last
     // set it after our own latest request; older notices would undo a move.
     if (!isTopLevel(w) || c.serial < w->lastConfigureSerial) return;
+    // Whatever is drawn into the X window is placed for the box we asked
+    // for. A window manager that gave the window another size is asked once
+    // for ours again; one that insists keeps its size, and the picture
+    // stays at the window's corner, where the window's origin is.
+    const int boxWidth = w->xBounds.right - w->xBounds.left, boxHeight = w->xBounds.bottom - w->xBounds.top;
+    if ((c.width != boxWidth || c.height != boxHeight) && !w->sizeRestored) {
+        w->sizeRestored = true;
+        XResizeWindow(display, w->xWindow, std::max(1, boxWidth), std::max(1, boxHeight));
+    }
     if (!c.send_event && w->xParent != root) return; // relative to a frame
     const int x = c.x - screenOrigin.x - w->xBounds.left, y = c.y - screenOrigin.y - w->xBounds.top;
-    if (x == w->rect.left && y == w->rect.top) return;
+    if (x == w->rect.left && y == w->rect.top) {
+        w->placeOnMap = false;
+        return;
+    }
+    // A window without a caption has no frame to account for: the window
+    // manager's first placement elsewhere than asked (i3 shifts floating
+    // windows by the title bar they do not have) is undone once. Later
+    // moves are the user's, through the window manager, and stand.
+    if (w->placeOnMap) {
+        w->placeOnMap = false;
+        if ((w->style & WS_CAPTION) != WS_CAPTION) {
+            w->lastConfigureSerial = NextRequest(display);
+            XMoveWindow(display, w->xWindow, screenOrigin.x + w->rect.left + w->xBounds.left,
+                        screenOrigin.y + w->rect.top + w->xBounds.top);
+            return;
+        }
+    }
     const LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
     w->rect = {x, y, x + width, y + height};
     sendMessage(w, WM_MOVE, 0, MAKELPARAM(x, y));
+}
+
+// Asks the window manager to activate a window just shown, as Windows
+// activates a window it shows: a request from an application (source 1)
+// with the time of the input that led to it and the window of ours that
+// has the focus now. Without a window manager the focus stays as it was.
+void requestActivation(WindowRecord *w) {
+    w->activateOnMap = false;
+    if (!windowManagerRunning()) return;
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focused, &revert);
+    const WindowRecord *current = findWindowByX(focused);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w->xWindow;
+    e.xclient.message_type = atoms.netActiveWindow;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;
+    e.xclient.data.l[1] = static_cast<long>(lastInputTime);
+    e.xclient.data.l[2] = current ? static_cast<long>(current->xWindow) : 0;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
 } // namespace
@@ -194,6 +246,9 @@ void translateEvent(XEvent &event) {
         break;
     case ReparentNotify:
         w->xParent = event.xreparent.parent;
+        break;
+    case MapNotify:
+        if (w->activateOnMap && w->visible) requestActivation(w);
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 namespace w32x {
 namespace {
 
+// The close box at 96 dpi; it grows with the caption.
 constexpr int CLOSE_BOX_WIDTH = 16, CLOSE_BOX_HEIGHT = 14;
 
 HWND closeBoxPressed = nullptr; // the window whose close box the left button went down on
@@ -24,21 +25,22 @@ bool windowManagerRunning() {
 
 RECT ownFrameFor(DWORD style, bool windowManager) {
     if (windowManager || (style & WS_CHILD) || (style & WS_CAPTION) != WS_CAPTION) return {0, 0, 0, 0};
-    return {FRAME_BORDER, FRAME_BORDER + CAPTION_HEIGHT, FRAME_BORDER, FRAME_BORDER};
+    return {FRAME_BORDER, FRAME_BORDER + captionHeight(), FRAME_BORDER, FRAME_BORDER};
 }
 
 RECT closeBoxRect(int width, const RECT &frame) {
-    const int right = width - frame.right - 2;
-    const int top = frame.top - CAPTION_HEIGHT + (CAPTION_HEIGHT - 1 - CLOSE_BOX_HEIGHT) / 2;
-    return {right - CLOSE_BOX_WIDTH, top, right, top + CLOSE_BOX_HEIGHT};
+    const int right = width - frame.right - scaleToDpi(2);
+    const int caption = captionHeight(), boxWidth = scaleToDpi(CLOSE_BOX_WIDTH), boxHeight = scaleToDpi(CLOSE_BOX_HEIGHT);
+    const int top = frame.top - caption + (caption - 1 - boxHeight) / 2;
+    return {right - boxWidth, top, right, top + boxHeight};
 }
 
 LRESULT hitTestFrame(int width, int height, const RECT &frame, POINT p) {
     if (!inside({0, 0, width, height}, p)) return HTNOWHERE;
     const RECT client = {frame.left, frame.top, width - frame.right, height - frame.bottom};
     if (inside(client, p)) return HTCLIENT;
-    const RECT caption = {frame.left, frame.top - CAPTION_HEIGHT, width - frame.right, frame.top};
-    if (frame.top >= CAPTION_HEIGHT && inside(caption, p))
+    const RECT caption = {frame.left, frame.top - captionHeight(), width - frame.right, frame.top};
+    if (frame.top >= captionHeight() && inside(caption, p))
         return inside(closeBoxRect(width, frame), p) ? HIT_CLOSE_BOX : HTCAPTION;
     return HIT_BORDER;
 }
@@ -53,21 +55,22 @@ void paintFrame(WindowRecord *w) {
     // whole and the client part of the canvas not copied.
     fillRect(canvas, {0, 0, width, height}, FACE_COLOUR);
     drawEdge(canvas, {0, 0, width, height}, true);
-    const RECT bar = {f.left, f.top - CAPTION_HEIGHT, width - f.right, f.top - 1};
+    const RECT bar = {f.left, f.top - captionHeight(), width - f.right, f.top - 1};
     fillRect(canvas, bar, CAPTION_COLOUR);
     const DialogFont *font = dialogFont(8);
     const RECT box = closeBoxRect(width, f);
     const int textTop = bar.top + (bar.bottom - bar.top - font->height) / 2;
-    drawText(canvas, font, bar.left + 4, textTop, w->text, CAPTION_TEXT_COLOUR,
+    drawText(canvas, font, bar.left + scaleToDpi(4), textTop, w->text, CAPTION_TEXT_COLOUR,
              {bar.left, bar.top, box.left - 2, bar.bottom});
 
     fillRect(canvas, box, FACE_COLOUR);
     const bool pressed = closeBoxPressed == w->handle();
     drawEdge(canvas, box, !pressed);
-    // The cross, 8 pixels wide, centred in the box.
+    // The cross, 8 pixels wide at 96 dpi, centred in the box.
     const int cx = (box.left + box.right) / 2 + (pressed ? 1 : 0), cy = (box.top + box.bottom) / 2 + (pressed ? 1 : 0);
-    drawLine(canvas, cx - 4, cy - 4, cx + 3, cy + 3, 2, TEXT_COLOUR);
-    drawLine(canvas, cx + 3, cy - 4, cx - 4, cy + 3, 2, TEXT_COLOUR);
+    const int a = scaleToDpi(4), b = scaleToDpi(3), line = scaleToDpi(2);
+    drawLine(canvas, cx - a, cy - a, cx + b, cy + b, line, TEXT_COLOUR);
+    drawLine(canvas, cx + b, cy - a, cx - a, cy + b, line, TEXT_COLOUR);
 
     // Copy the frame only: four strips around the client area.
     const int clientRight = width - f.right, clientBottom = height - f.bottom;

@@ -80,6 +80,8 @@ struct Atoms {
     Atom motifWmHints;
     Atom netWmName, netWmIconName, netWmIcon, netWmPid, utf8String;
     Atom netWmWindowType, netWmWindowTypeDialog;
+    Atom netWmState, netWmStateSkipTaskbar, netWmStateSkipPager;
+    Atom netWmUserTime, netActiveWindow;
 };
 extern Atoms atoms;
 
@@ -196,6 +198,9 @@ struct WindowRecord {
     ::Window xParent = 0;           // changes when a window manager reparents
     RECT xBounds = {};              // part of the window the X window covers
     unsigned long lastConfigureSerial = 0;
+    bool sizeRestored = false;      // asked once for our size back since the last placement
+    bool activateOnMap = false;     // shown: ask the window manager to activate it once mapped
+    bool placeOnMap = false;        // shown: the window manager's first placement is still to come
     Surface surface;
     DeviceContext dc;
     LONG_PTR userData = 0;
@@ -228,6 +233,8 @@ void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Translates one waiting X event; false when none waits. Never blocks.
 bool pumpOneEvent();
 void translateEvent(XEvent &event);
+// Server time of the newest button or key event, CurrentTime before any.
+extern Time lastInputTime;
 // Drops queued messages and drag state of a window being destroyed.
 void forgetWindow(WindowRecord *w);
 // Starts the caption drag of a top-level from the press at this screen point,
@@ -250,6 +257,14 @@ int mulDiv(int number, int numerator, int denominator);
 // character width, a vertical one an eighth of the font height.
 inline int dialogXToPixels(int x, BaseUnits base) { return mulDiv(x, base.x, 4); }
 inline int dialogYToPixels(int y, BaseUnits base) { return mulDiv(y, base.y, 8); }
+
+// The resolution the dialog font is sized for: Xft.dpi from the resource
+// string (RESOURCE_MANAGER), 96 when it is missing or no sensible number.
+int dpiFromResources(const char *resources);
+// The same for the connection's resources, read once per connection.
+int fontDpi();
+// A length in pixels at 96 dpi, at the font's resolution.
+int scaleToDpi(int pixelsAt96);
 
 struct DialogFont {
     ::_XftFont *xft = nullptr; // nullptr when no font could be opened
@@ -302,7 +317,9 @@ void drawText(Canvas &canvas, const DialogFont *font, int x, int top, const std:
 
 // ---- frame.cpp: the layer's own frame without a window manager ----
 constexpr int FRAME_BORDER = 3;   // SM_CXDLGFRAME
-constexpr int CAPTION_HEIGHT = 19; // SM_CYCAPTION
+constexpr int CAPTION_HEIGHT = 19; // SM_CYCAPTION at 96 dpi
+// The caption's height at the font's resolution: it holds the caption font.
+inline int captionHeight() { return scaleToDpi(CAPTION_HEIGHT); }
 constexpr LRESULT HIT_BORDER = 18;    // HTBORDER
 constexpr LRESULT HIT_CLOSE_BOX = 20; // HTCLOSE
 // Whether some client redirects the root's children, as window managers do.

@@ -50,7 +50,7 @@ int WINAPI GetSystemMetrics(int nIndex) {
     case SM_CYSMICON:
         return 16;
     case SM_CYCAPTION:
-        return CAPTION_HEIGHT;
+        return captionHeight();
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME:
         return FRAME_BORDER;

@@ -1,11 +1,16 @@
 // The dialog font and dialog units. A dialog asks for 8-point "MS Sans
 // Serif"; we stand in with fontconfig's "sans-serif" (DejaVu Sans on a
-// Debian system) at the pixel size that many points have at 96 dpi, so the
-// text is as large as there. Dialog units follow from that font the way
-// Windows takes them from the dialog's font, so a face wider than the one the
-// template was laid out for gets a wider dialog rather than clipped text.
+// Debian system) at the pixel size that many points have at the desktop's
+// resolution: the X resource Xft.dpi, which desktops set for a HiDPI screen
+// and which the window manager's own fonts follow, 96 when it is unset.
+// Dialog units follow from that font the way Windows takes them from the
+// dialog's font, so a face wider than the one the template was laid out for
+// gets a wider dialog rather than clipped text, and at 192 dpi the whole
+// dialog doubles with its font.
 #include <X11/Xft/Xft.h>
+#include <X11/Xresource.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "internal.h"
@@ -21,14 +26,42 @@ std::vector<DialogFont *> &fonts() {
     return *list;
 }
 
+int knownDpi = 0; // 0: not read from this connection yet
+
 XftFont *openFont(int pointSize) {
-    const double pixels = pointSize * 96.0 / 72.0;
+    const double pixels = pointSize * fontDpi() / 72.0;
     XftFont *font = XftFontOpen(display, screen, XFT_FAMILY, XftTypeString, FAMILY, XFT_PIXEL_SIZE, XftTypeDouble,
                                 pixels, nullptr);
     return font ? font : XftFontOpenName(display, screen, FAMILY);
 }
 
 } // namespace
+
+int dpiFromResources(const char *resources) {
+    if (!resources) return 96;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    if (!database) return 96;
+    char *type = nullptr;
+    XrmValue value{};
+    int dpi = 96;
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        // Desktops write it as an integer or with a fraction ("96.0").
+        char *end = nullptr;
+        const double parsed = std::strtod(value.addr, &end);
+        if (end != value.addr && parsed >= 24 && parsed <= 960) dpi = static_cast<int>(std::lround(parsed));
+    }
+    XrmDestroyDatabase(database);
+    return dpi;
+}
+
+int fontDpi() {
+    if (!display) return 96;
+    if (!knownDpi) knownDpi = dpiFromResources(XResourceManagerString(display));
+    return knownDpi;
+}
+
+int scaleToDpi(int pixelsAt96) { return mulDiv(pixelsAt96, fontDpi(), 96); }
 
 BaseUnits baseUnitsOf(int widthOfLetters, int fontHeight) {
     return {(widthOfLetters + 26) / 52, fontHeight};
@@ -81,6 +114,7 @@ void closeFonts() {
         delete f;
     }
     fonts().clear();
+    knownDpi = 0;
 }
 
 } // namespace w32x

@@ -23,6 +23,8 @@ std::vector<WindowClass *> &classes() {
 constexpr unsigned long MWM_HINTS_FUNCTIONS = 1ul << 0, MWM_HINTS_DECORATIONS = 1ul << 1;
 constexpr unsigned long MWM_FUNC_RESIZE = 1ul << 1, MWM_FUNC_MOVE = 1ul << 2, MWM_FUNC_MINIMIZE = 1ul << 3,
                         MWM_FUNC_MAXIMIZE = 1ul << 4, MWM_FUNC_CLOSE = 1ul << 5;
+constexpr unsigned long MWM_DECOR_BORDER = 1ul << 1, MWM_DECOR_RESIZEH = 1ul << 2, MWM_DECOR_TITLE = 1ul << 3,
+                        MWM_DECOR_MENU = 1ul << 4, MWM_DECOR_MINIMIZE = 1ul << 5, MWM_DECOR_MAXIMIZE = 1ul << 6;
 
 void setTopLevelProperties(WindowRecord *w) {
     const ::Window x = w->xWindow;
@@ -47,27 +49,35 @@ void setTopLevelProperties(WindowRecord *w) {
                     reinterpret_cast<const unsigned char *>(&pid), 1);
 
     // A popup has no frame: ask the window manager for no decorations. A
-    // captioned window offers only what its style has boxes for.
-    if ((w->style & WS_CAPTION) != WS_CAPTION) {
-        const unsigned long motif[5] = {MWM_HINTS_DECORATIONS, 0, 0, 0, 0};
-        XChangeProperty(display, x, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(motif), 5);
-    } else {
-        unsigned long functions = MWM_FUNC_MOVE;
-        if (w->style & WS_SYSMENU) functions |= MWM_FUNC_CLOSE;
-        if (w->style & WS_THICKFRAME) functions |= MWM_FUNC_RESIZE;
-        if ((w->style & WS_SYSMENU) && (w->style & WS_MINIMIZEBOX)) functions |= MWM_FUNC_MINIMIZE;
-        if ((w->style & WS_SYSMENU) && (w->style & WS_MAXIMIZEBOX)) functions |= MWM_FUNC_MAXIMIZE;
-        const unsigned long motif[5] = {MWM_HINTS_FUNCTIONS, functions, 0, 0, 0};
-        XChangeProperty(display, x, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(motif), 5);
+    // captioned window offers only what its style has boxes for, in what it
+    // may do and in the buttons its frame shows.
+    unsigned long motif[5] = {MWM_HINTS_DECORATIONS, 0, 0, 0, 0};
+    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+        unsigned long functions = MWM_FUNC_MOVE, decorations = MWM_DECOR_BORDER | MWM_DECOR_TITLE;
+        if (w->style & WS_SYSMENU) functions |= MWM_FUNC_CLOSE, decorations |= MWM_DECOR_MENU;
+        if (w->style & WS_THICKFRAME) functions |= MWM_FUNC_RESIZE, decorations |= MWM_DECOR_RESIZEH;
+        if ((w->style & WS_SYSMENU) && (w->style & WS_MINIMIZEBOX))
+            functions |= MWM_FUNC_MINIMIZE, decorations |= MWM_DECOR_MINIMIZE;
+        if ((w->style & WS_SYSMENU) && (w->style & WS_MAXIMIZEBOX))
+            functions |= MWM_FUNC_MAXIMIZE, decorations |= MWM_DECOR_MAXIMIZE;
+        motif[0] = MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS;
+        motif[1] = functions;
+        motif[2] = decorations;
     }
+    XChangeProperty(display, x, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(motif), 5);
     if (WindowRecord *owner = findWindow(w->owner)) {
         XSetTransientForHint(display, x, owner->xWindow);
         // An owned window with a caption is a dialog to the window manager.
         if ((w->style & WS_CAPTION) == WS_CAPTION)
             XChangeProperty(display, x, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char *>(&atoms.netWmWindowTypeDialog), 1);
+        // An owned window has no taskbar button of its own: it belongs to
+        // its owner's. Window managers read the state when they take the
+        // window on, so it is set before the first map.
+        const Atom states[2] = {atoms.netWmStateSkipTaskbar, atoms.netWmStateSkipPager};
+        XChangeProperty(display, x, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(states), 2);
     }
 
     if (const IconRecord *icon = findIcon(w->windowClass->icon); icon && !icon->netWmIcon.empty())
@@ -157,14 +167,17 @@ void placeXWindow(WindowRecord *w) {
     sizeHints.y = y;
     sizeHints.width = boxWidth;
     sizeHints.height = boxHeight;
-    // Without a sizing border the size is the program's alone.
-    if ((w->style & WS_CAPTION) == WS_CAPTION && !(w->style & WS_THICKFRAME)) {
+    // Without a sizing border the size is the program's alone. Saying so
+    // (minimum = maximum) also keeps tiling window managers from tiling
+    // the window: they float windows of a fixed size at their position.
+    if (!(w->style & WS_THICKFRAME)) {
         sizeHints.flags |= PMinSize | PMaxSize;
         sizeHints.min_width = sizeHints.max_width = boxWidth;
         sizeHints.min_height = sizeHints.max_height = boxHeight;
     }
     XSetWMNormalHints(display, w->xWindow, &sizeHints);
     w->lastConfigureSerial = NextRequest(display);
+    w->sizeRestored = false;
     XMoveResizeWindow(display, w->xWindow, x, y, boxWidth, boxHeight);
 
     if (haveShape) {
@@ -321,6 +334,19 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         sendMessage(w, WM_SHOWWINDOW, TRUE, 0);
         w->visible = true;
         w->style |= WS_VISIBLE;
+        if (isTopLevel(w)) {
+            // Shown in answer to input, the window may take the focus from
+            // whatever had it: the input's server time says when the user
+            // acted, which window managers weigh against the focused
+            // window's. The activation itself is asked for once mapped.
+            if (lastInputTime != CurrentTime) {
+                const unsigned long time = lastInputTime;
+                XChangeProperty(display, w->xWindow, atoms.netWmUserTime, XA_CARDINAL, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char *>(&time), 1);
+            }
+            w->activateOnMap = true;
+            w->placeOnMap = true;
+        }
         XMapRaised(display, w->xWindow);
         w->paintPending = true;
     }

@@ -389,6 +389,93 @@ TEST_F(DialogProgramTest, OurCloseBoxDismissesAndTheNextRightClickShowsTheChange
     EXPECT_EQ(dialogsShown().size(), 1u);
 }
 
+// The dialog as it shows at the resolution the server's resources name
+// (none: 96 dpi): the window, its caption bar's height in one column, and
+// each control's rectangle relative to the window.
+struct DialogLayout {
+    Box window;
+    int captionRows = 0;
+    std::vector<Box> controls;
+};
+
+// On a screen of the size HiDPI screens have, where the larger dialog fits.
+class HighDpiTest : public DialogProgramTest {
+protected:
+    static constexpr int BIG_WIDTH = 2560, BIG_HEIGHT = 1600;
+
+    void SetUp() override {
+        XSetErrorHandler(ignoreErrors);
+        std::string error;
+        ASSERT_TRUE(xtest::startServer(server, BIG_WIDTH, BIG_HEIGHT, {}, DESKTOP, error)) << error;
+    }
+
+    DialogLayout layoutAt(const std::string &resources) {
+        DialogLayout layout;
+        if (!resources.empty()) xtest::setResources(d(), resources);
+        program = xtest::spawn({PARTICLES_PROBE}, {"DISPLAY=" + server.name});
+        if (!xtest::waitFor([&] { return xtest::viewable(d(), xtest::findWindowByName(d(), TITLE)); }, TIMEOUT_MS)) {
+            ADD_FAILURE() << "the program did not start: " << program.errText;
+            return layout;
+        }
+        const ::testing::AssertionResult opened = rightClickOpens(BIG_WIDTH / 2, BIG_HEIGHT / 2);
+        if (!opened) {
+            ADD_FAILURE() << opened.message();
+            return layout;
+        }
+        layout.window = xtest::rootBox(d(), dialog);
+        // The radio buttons' marks are drawn at the font's size and read.
+        EXPECT_TRUE(marked(DEFAULTS));
+        // Our caption: the column three quarters across, between the title
+        // and the close box.
+        const xtest::Shot shot = xtest::grab(d(), layout.window);
+        const int x = layout.window.left + layout.window.width() * 3 / 4;
+        for (int y = layout.window.top; y < layout.window.bottom; ++y)
+            layout.captionRows += shot.at(x, y) == 0x0A246A;
+        for (const ScreenControl &c : controls) {
+            const Box b = xtest::rootBox(d(), c.window);
+            layout.controls.push_back({b.left - layout.window.left, b.top - layout.window.top,
+                                       b.right - layout.window.left, b.bottom - layout.window.top});
+        }
+        xtest::stop(program);
+        return layout;
+    }
+};
+
+// Xft.dpi 192: the font doubles, and with it the dialog units, so the whole
+// dialog grows to about twice its size, every control where the larger
+// units put it, and the caption our layer draws is twice as high. Dialog
+// units are whole pixels of the font's average width, as on Windows: 7 at
+// 96 dpi (DejaVu Sans averages 6.5) and 13 at 192, so the width grows by
+// 13/7 and the height by 25/13.
+TEST_F(HighDpiTest, At192DpiTheDialogIsTwiceTheSizeWithEveryControlInProportion) {
+    const DialogLayout normal = layoutAt("");
+    ASSERT_FALSE(HasFailure());
+    const DialogLayout high = layoutAt("Xft.dpi:\t192\n");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(normal.captionRows, 18) << "a 19-pixel caption less the line below it";
+    EXPECT_NEAR(high.captionRows, 2 * normal.captionRows + 1, 1);
+    // The client areas, inside our 3-pixel border and below the caption.
+    const auto client = [](const DialogLayout &l) {
+        return Box{3, 3 + l.captionRows + 1, l.window.width() - 3, l.window.height() - 3};
+    };
+    const Box n = client(normal), h = client(high);
+    const double sx = static_cast<double>(h.width()) / n.width(), sy = static_cast<double>(h.height()) / n.height();
+    EXPECT_GE(sx, 1.8) << h.width() << " wide at 192 dpi, " << n.width() << " at 96";
+    EXPECT_LE(sx, 2.2) << h.width() << " wide at 192 dpi, " << n.width() << " at 96";
+    EXPECT_GE(sy, 1.8) << h.height() << " high at 192 dpi, " << n.height() << " at 96";
+    EXPECT_LE(sy, 2.2) << h.height() << " high at 192 dpi, " << n.height() << " at 96";
+    // The same controls, each scaled as the client area is, to the pixel
+    // or two that rounding to whole pixels leaves.
+    ASSERT_EQ(high.controls.size(), normal.controls.size());
+    for (size_t i = 0; i < normal.controls.size(); ++i) {
+        const Box a = normal.controls[i], b = high.controls[i];
+        EXPECT_NEAR(b.left - h.left, (a.left - n.left) * sx, 2) << "control " << i;
+        EXPECT_NEAR(b.top - h.top, (a.top - n.top) * sy, 2) << "control " << i;
+        EXPECT_NEAR(b.width(), a.width() * sx, 2) << "control " << i;
+        EXPECT_NEAR(b.height(), a.height() * sy, 2) << "control " << i;
+    }
+}
+
 TEST_F(DialogProgramTest, UnderOpenboxItsFrameCarriesCaptionAndCloseBox) {
     startOpenbox();
     startProgram();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -153,6 +154,8 @@ bool startServer(Server &server, int width, int height, const std::vector<std::s
 }
 
 void stopServer(Server &server) {
+    for (Child &helper : server.helpers) stop(helper);
+    server.helpers.clear();
     if (server.display) XCloseDisplay(server.display);
     server.display = nullptr;
     if (server.process.pid > 0 && !server.process.exited) kill(server.process.pid, SIGTERM);
@@ -165,13 +168,18 @@ void stopServer(Server &server) {
     }
 }
 
-bool startOpenbox(Server &server, Child &wm, std::string &error) {
-    // The system's configuration only: its A-F4 closes the focused window.
-    char home[] = "/tmp/openbox-home-XXXXXX";
-    if (!mkdtemp(home)) return error = "mkdtemp failed", false;
-    server.wmHome = home;
-    wm = spawn({"/usr/bin/openbox", "--sm-disable"},
-               {"DISPLAY=" + server.name, std::string("HOME=") + home, std::string("XDG_CONFIG_HOME=") + home});
+namespace {
+
+void writeFile(const std::string &path, const std::string &text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FILE *f = std::fopen(path.c_str(), "w");
+    if (!f) return;
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+// Waits until the window manager says it runs and manages a new window.
+bool waitUntilManaging(Server &server, const std::string &name, std::string &error) {
     Display *d = server.display;
     const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     const bool ready = waitFor(
@@ -187,7 +195,7 @@ bool startOpenbox(Server &server, Child &wm, std::string &error) {
             return found;
         },
         10000);
-    if (!ready) return error = "openbox did not start", false;
+    if (!ready) return error = name + " did not start", false;
     // It claims the screen before it handles requests, and a request that
     // comes during its start may wait for the next one: ready means that a
     // window whose map is asked for again and again gets managed.
@@ -212,8 +220,97 @@ bool startOpenbox(Server &server, Child &wm, std::string &error) {
         10000);
     XDestroyWindow(d, probe);
     XSync(d, False);
-    if (!managing) return error = "openbox does not manage windows", false;
+    if (!managing) return error = name + " does not manage windows", false;
     return true;
+}
+
+} // namespace
+
+bool startOpenbox(Server &server, Child &wm, std::string &error) {
+    return startWindowManager(server, "openbox", wm, error);
+}
+
+bool startWindowManager(Server &server, const std::string &name, Child &wm, std::string &error) {
+    char home[] = "/tmp/wm-home-XXXXXX";
+    if (!mkdtemp(home)) return error = "mkdtemp failed", false;
+    server.wmHome = home;
+    const std::string h = home;
+    std::vector<std::string> env = {"DISPLAY=" + server.name, "HOME=" + h, "XDG_CONFIG_HOME=" + h + "/.config",
+                                    "XDG_CACHE_HOME=" + h + "/.cache", "XDG_RUNTIME_DIR=" + h,
+                                    "DBUS_SESSION_BUS_ADDRESS=unix:path=" + h + "/bus"};
+    std::vector<std::string> argv;
+    if (name == "openbox") {
+        // The system's configuration only: its A-F4 closes the focused window.
+        argv = {"/usr/bin/openbox", "--sm-disable"};
+    } else if (name == "xfwm4") {
+        // Its settings come from xfconfd, which the session bus starts.
+        server.helpers.push_back(spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nosyslog",
+                                        "--address=unix:path=" + h + "/bus"},
+                                       env));
+        if (!waitFor([&] { return std::filesystem::exists(h + "/bus"); }, 10000))
+            return error = "no session bus for xfwm4: " + server.helpers.back().errText, false;
+        argv = {"/usr/bin/xfwm4", "--compositor=off", "--sm-client-disable"};
+    } else if (name == "fluxbox") {
+        // A style without a background and no start-up command: the desktop
+        // stays the server's.
+        writeFile(h + "/.fluxbox/style", "background: none\n");
+        writeFile(h + "/.fluxbox/init", "session.styleFile: " + h + "/.fluxbox/style\n"
+                                            "session.screen0.rootCommand:\n"
+                                            "session.screen0.toolbar.visible: true\n");
+        writeFile(h + "/.fluxbox/startup", "");
+        argv = {"/usr/bin/fluxbox", "-rc", h + "/.fluxbox/init", "-no-slit"};
+    } else if (name == "icewm") {
+        writeFile(h + "/.icewm/preferences", "DesktopBackgroundColor=\"\"\nShowTaskBar=1\nTaskBarShowClock=0\n");
+        argv = {"/usr/bin/icewm"};
+    } else if (name == "i3") {
+        // No bar, no wizard, no autostarted helpers. Without its first line
+        // i3 takes the file for an old one and converts it, bar included.
+        writeFile(h + "/i3.config", "# i3 config file (v4)\nfont pango:DejaVu Sans 8\n");
+        argv = {"/usr/bin/i3", "-c", h + "/i3.config"};
+    } else {
+        return error = "no window manager called " + name, false;
+    }
+    wm = spawn(argv, env);
+    return waitUntilManaging(server, name, error);
+}
+
+void setResources(Display *display, const std::string &resources) {
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "RESOURCE_MANAGER", False), XA_STRING,
+                    8, PropModeReplace, reinterpret_cast<const unsigned char *>(resources.data()),
+                    static_cast<int>(resources.size()));
+    XSync(display, False);
+}
+
+std::vector<unsigned long> property32(Display *display, ::Window window, const char *name) {
+    Atom type;
+    int format = 0;
+    unsigned long count = 0, after;
+    unsigned char *data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        format == 32 && data)
+        items.assign(reinterpret_cast<unsigned long *>(data), reinterpret_cast<unsigned long *>(data) + count);
+    if (data) XFree(data);
+    return items;
+}
+
+std::string atomName(Display *display, unsigned long atom) {
+    char *name = XGetAtomName(display, atom);
+    std::string text = name ? name : "?";
+    if (name) XFree(name);
+    return text;
+}
+
+::Window frameOf(Display *display, ::Window window) {
+    for (;;) {
+        ::Window rootReturn, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count)) return window;
+        if (children) XFree(children);
+        if (!parent || parent == rootReturn) return window;
+        window = parent;
+    }
 }
 
 Shot grab(Display *display) {

@@ -39,6 +39,7 @@ struct Server {
     Display *display = nullptr; // the test's own connection
     int width = 0, height = 0;
     std::string wmHome; // the window manager's HOME, removed with the server
+    std::vector<Child> helpers; // what the window manager needs (a session bus), ended with the server
 };
 
 // An Xvfb on a free display, 24-bit, with the root painted `desktop`.
@@ -49,6 +50,26 @@ void stopServer(Server &server);
 
 // Starts openbox on the server and waits until it manages windows.
 bool startOpenbox(Server &server, Child &wm, std::string &error);
+
+// The window managers the desktop tests run under, by Debian's names for
+// their programs: "openbox", "xfwm4", "fluxbox", "icewm", "i3". Each gets a
+// private HOME with a configuration that paints no desktop and starts no
+// panel of its own beyond the one it always has; xfwm4 also a session bus
+// for its settings. Waits until it manages windows.
+bool startWindowManager(Server &server, const std::string &name, Child &wm, std::string &error);
+
+// Sets the server's resource database (the root's RESOURCE_MANAGER), as
+// xrdb does; clients read it when they connect.
+void setResources(Display *display, const std::string &resources);
+
+// A window property of 32-bit items (atoms, windows, cardinals); empty when
+// the window has none.
+std::vector<unsigned long> property32(Display *display, ::Window window, const char *name);
+// An atom's name, for messages.
+std::string atomName(Display *display, unsigned long atom);
+// The window manager's frame around a client: the ancestor that is a child
+// of the root (the client itself without a window manager).
+::Window frameOf(Display *display, ::Window window);
 
 struct Box {
     int left, top, right, bottom; // right and bottom exclusive

@@ -287,6 +287,62 @@ TEST_F(WineTest, RightClickOpensOptionsAndOldMovieTurnsThePictureGrey) {
     EXPECT_TRUE(exitsWith255());
 }
 
+// The process's dialogs as count-dialogs.exe, a second Wine process,
+// enumerates them: "dialogs N shown S windows W".
+std::string countDialogs(const std::string &display) {
+    xtest::Child counter = xtest::spawn({WINE_PROGRAM, COUNT_DIALOGS_EXE, TITLE},
+                                        {"DISPLAY=" + display, "WINEPREFIX=" PARTICLES_WINEPREFIX, "WINEDEBUG=-all"});
+    if (!xtest::waitExit(counter, WINE_START_MS)) {
+        xtest::stop(counter);
+        return "count-dialogs did not finish";
+    }
+    const std::string &out = counter.errText;
+    const size_t at = out.find("dialogs ");
+    return at == std::string::npos ? "count-dialogs: " + out : out.substr(at, out.find_first_of("\r\n", at) - at);
+}
+
+// Every dismissed dialog is destroyed: twenty openings and closings leave
+// no dialog window in the process, hidden or shown, and the next
+// right-click still opens one.
+TEST_F(WineTest, DismissedDialogsLeaveNoWindowBehindAndTheDialogStillOpens) {
+    startWine(PARTICLES_EXE);
+    const ::Window main = waitForWindow(TITLE, WINE_START_MS);
+    ASSERT_NE(main, 0u) << program.errText;
+    ASSERT_TRUE(pictureWithin({312, 234, 712, 534}, orangeFire));
+    const auto shownDialog = [&] {
+        for (::Window w : xtest::findWindowsByName(server.display, "Options"))
+            if (viewable(server.display, w)) return w;
+        return ::Window{0};
+    };
+    const auto open = [&] {
+        ::Window dialog = 0;
+        click(server.display, 512, 384, 3);
+        xtest::waitFor([&] { return (dialog = shownDialog()) != 0; }, TIMEOUT_MS);
+        return dialog;
+    };
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        const ::Window dialog = open();
+        ASSERT_NE(dialog, 0u) << "cycle " << cycle << ": no dialog";
+        // The window manager's close. Wine unmaps a window it has handed to
+        // a window manager only once that one withdraws it, or after two
+        // seconds without one: each cycle takes that long here.
+        xtest::sendDeleteWindow(server.display, dialog);
+        ASSERT_TRUE(xtest::waitFor([&] { return shownDialog() == 0; }, TIMEOUT_MS)) << "cycle " << cycle;
+
+    }
+    const std::string after = countDialogs(server.name);
+    EXPECT_EQ(after.substr(0, after.find(" windows")), "dialogs 0 shown 0") << after;
+    const ::Window last = open();
+    ASSERT_NE(last, 0u) << "the dialog no longer opens";
+    const std::string open1 = countDialogs(server.name);
+    EXPECT_EQ(open1.substr(0, open1.find(" windows")), "dialogs 1 shown 1") << open1;
+    // The dialog is closed before the main window, as in the tests above.
+    xtest::sendDeleteWindow(server.display, last);
+    ASSERT_TRUE(xtest::waitFor([&] { return shownDialog() == 0; }, TIMEOUT_MS));
+    xtest::sendDeleteWindow(server.display, main);
+    EXPECT_TRUE(exitsWith255());
+}
+
 // ---- message sequences
 
 std::vector<std::string> readLines(const std::string &path) {
@@ -320,10 +376,9 @@ Sequence normalise(const std::vector<std::string> &lines) {
             if (line != "main WM_NCHITTEST 2") s.hitTestsAll2 = false;
             continue;
         }
-        // The dialog procedure does nothing with WM_DESTROY, and when it comes
-        // is the window system's choice: Windows keeps a dismissed modeless
-        // dialog hidden until its owner is destroyed, our layer destroys it
-        // at once and detaches the procedure first.
+        // The dialog procedure does nothing with WM_DESTROY, which comes
+        // inside its own WM_CLOSE (it destroys the dialog there) and so is
+        // traced before it.
         if (line.rfind("dialog WM_DESTROY", 0) == 0) continue;
         if (line.rfind("main WM_NCRBUTTONDOWN", 0) == 0) {
             if (!sawHitTest) s.hitTestBeforeEachPress = false;
