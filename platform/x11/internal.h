@@ -74,6 +74,7 @@ extern int depth;
 extern Colormap colormap;
 extern bool haveShape;        // XShape usable
 extern int shmCompletionType; // event type of XShm completions, -1 without XShm
+extern int fixesEventBase;    // first event of XFIXES, -1 without it
 
 struct Atoms {
     Atom wmProtocols, wmDeleteWindow;
@@ -82,6 +83,7 @@ struct Atoms {
     Atom netWmWindowType, netWmWindowTypeDialog;
     Atom netWmState, netWmStateSkipTaskbar, netWmStateSkipPager;
     Atom netWmUserTime, netActiveWindow;
+    Atom wmSelection; // WM_Sn of our screen, owned by its window manager
 };
 extern Atoms atoms;
 
@@ -206,6 +208,7 @@ struct WindowRecord {
     LONG_PTR userData = 0;
     void *extra = nullptr;          // for the dialog and controls code
     RECT ownFrame = {};             // widths of the frame the layer draws, see Frames
+    bool clientStaysPut = false;    // the window manager frames it where the client area is (our frame gone)
 
     HWND handle() { return reinterpret_cast<HWND>(this); }
 };
@@ -322,8 +325,14 @@ constexpr int CAPTION_HEIGHT = 19; // SM_CYCAPTION at 96 dpi
 inline int captionHeight() { return scaleToDpi(CAPTION_HEIGHT); }
 constexpr LRESULT HIT_BORDER = 18;    // HTBORDER
 constexpr LRESULT HIT_CLOSE_BOX = 20; // HTCLOSE
-// Whether some client redirects the root's children, as window managers do.
+// Whether a window manager runs: one owns WM_Sn, or some client redirects
+// the root's children, as window managers do.
 bool windowManagerRunning();
+// Gives every captioned top-level the frame that fits whether a window
+// manager runs now: ours when none does, none under one. The client area
+// keeps its size and its place on the screen. Called when the owner of
+// WM_Sn changes.
+void followWindowManager();
 // The widths of the frame the layer draws for a top-level of this style.
 RECT ownFrameFor(DWORD style, bool windowManager);
 // The close box, in window coordinates.

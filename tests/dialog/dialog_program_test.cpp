@@ -26,6 +26,7 @@ constexpr uint32_t DESKTOP = 0x3A6EA5; // never a colour of the orange-fire or g
 constexpr char TITLE[] = "Virudarazed's Particles";
 constexpr int WIDTH = 1280, HEIGHT = 1024;
 constexpr int TIMEOUT_MS = 5000;
+constexpr uint32_t FACE = 0xD4D0C8, CAPTION = 0x0A246A; // the dialog's face, our caption bar
 
 // The selection of every group at start, in template order.
 const std::vector<int> DEFAULTS = {ID_TAILS_MEDIUM, ID_SIZE_MEDIUM, ID_START_EXPLOSION, ID_WINDOW_400, ID_ZOOM_1X,
@@ -222,6 +223,16 @@ protected:
     }
 
     void sendDelete(::Window w) { xtest::sendDeleteWindow(d(), w); }
+
+    // The rows of our caption's colour in the window's column three
+    // quarters across, between the title and the close box.
+    int captionRows(const Box &window) {
+        const xtest::Shot shot = xtest::grab(d(), window);
+        const int x = window.left + window.width() * 3 / 4;
+        int rows = 0;
+        for (int y = window.top; y < window.bottom; ++y) rows += shot.at(x, y) == CAPTION;
+        return rows;
+    }
 
     // Closes the main window and reads the probe's report.
     std::string blocksAtExit() {
@@ -425,12 +436,7 @@ protected:
         layout.window = xtest::rootBox(d(), dialog);
         // The radio buttons' marks are drawn at the font's size and read.
         EXPECT_TRUE(marked(DEFAULTS));
-        // Our caption: the column three quarters across, between the title
-        // and the close box.
-        const xtest::Shot shot = xtest::grab(d(), layout.window);
-        const int x = layout.window.left + layout.window.width() * 3 / 4;
-        for (int y = layout.window.top; y < layout.window.bottom; ++y)
-            layout.captionRows += shot.at(x, y) == 0x0A246A;
+        layout.captionRows = captionRows(layout.window);
         for (const ScreenControl &c : controls) {
             const Box b = xtest::rootBox(d(), c.window);
             layout.controls.push_back({b.left - layout.window.left, b.top - layout.window.top,
@@ -509,6 +515,74 @@ TEST_F(DialogProgramTest, UnderOpenboxItsFrameCarriesCaptionAndCloseBox) {
     ASSERT_TRUE(xtest::waitFor([&] { return dialogsShown().empty(); }, TIMEOUT_MS)) << "the dialog stays";
     ASSERT_TRUE(rightClickOpens(640, 512));
     EXPECT_TRUE(marked(defaultsWith({ID_COLOUR_GAS_FIRE})));
+}
+
+// A window manager that starts while the dialog is open frames it, and the
+// caption we drew goes: one title bar, with the client area where it was.
+// When the window manager is killed, the server hands the dialog back to the
+// root where it was, and our caption and close box come back and work.
+TEST_F(DialogProgramTest, TheFrameFollowsAWindowManagerThatComesAndGoes) {
+    startProgram();
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    const Box ours = xtest::rootBox(d(), dialog);
+    ASSERT_EQ(captionRows(ours), 18) << "no caption of our own without a window manager";
+    const Box client = {ours.left + 3, ours.top + 3 + 19, ours.right - 3, ours.bottom - 3};
+
+    startOpenbox();
+    std::vector<long> extents;
+    EXPECT_TRUE(xtest::waitFor(
+        [&] {
+            extents = frameExtents(dialog);
+            return extents.size() == 4 && extents[2] > 0 && xtest::frameOf(d(), dialog) != dialog;
+        },
+        TIMEOUT_MS))
+        << "openbox gives the dialog no title bar";
+    // Ours is gone: the client area alone, its top rows the dialog's face and
+    // no pixel of our caption's colour anywhere in it.
+    Box managed{};
+    xtest::Shot shot;
+    const auto onlyTheClient = [&] {
+        managed = xtest::rootBox(d(), dialog);
+        if (managed.width() != client.width() || managed.height() != client.height()) return false;
+        shot = xtest::grab(d(), managed);
+        for (int y = managed.top; y < managed.top + 5; ++y)
+            for (int x = managed.left; x < managed.right; ++x)
+                if (shot.at(x, y) != FACE) return false;
+        return std::none_of(shot.pixels.begin(), shot.pixels.end(), [](uint32_t p) { return p == CAPTION; });
+    };
+    EXPECT_TRUE(xtest::waitFor(onlyTheClient, TIMEOUT_MS))
+        << "two title bars: the dialog's window is " << xtest::describe(managed) << ", its client area was "
+        << xtest::describe(client) << ", and " << captionRows(managed) << " rows of our caption show";
+    // Framed where it was: openbox puts its frame around the client area.
+    EXPECT_EQ(managed, client) << xtest::describe(managed) << " instead of " << xtest::describe(client);
+    EXPECT_TRUE(marked(DEFAULTS)) << "the controls are not where they were in the client area";
+
+    xtest::stop(wm);
+    Box back{};
+    const auto oursAgain = [&] {
+        if (xtest::frameOf(d(), dialog) != dialog) return false;
+        back = xtest::rootBox(d(), dialog);
+        return back.width() == ours.width() && back.height() == ours.height() && captionRows(back) == 18;
+    };
+    ASSERT_TRUE(xtest::waitFor(oursAgain, TIMEOUT_MS))
+        << "without openbox the dialog is " << xtest::describe(back) << " with " << captionRows(back)
+        << " rows of caption; at first it was " << xtest::describe(ours);
+    // The client area stays where openbox's frame held it.
+    EXPECT_EQ(back.left + 3, managed.left);
+    EXPECT_EQ(back.top + 3 + 19, managed.top);
+    EXPECT_TRUE(marked(DEFAULTS));
+    // The caption drags...
+    const int toX = 20, toY = 30;
+    xtest::drag(d(), back.left + 40, back.top + 10, toX - back.left, toY - back.top);
+    Box moved{};
+    EXPECT_TRUE(xtest::waitFor(
+        [&] { return (moved = xtest::rootBox(d(), dialog)).left == toX && moved.top == toY; }, TIMEOUT_MS))
+        << "the caption drag took the dialog to " << xtest::describe(moved);
+    // ... and the close box dismisses.
+    xtest::click(d(), moved.right - 13, moved.top + 12);
+    EXPECT_TRUE(xtest::waitFor([&] { return dialogsShown().empty(); }, TIMEOUT_MS)) << "the close box does nothing";
+    ASSERT_TRUE(rightClickOpens(START.right - 20, START.bottom - 20));
+    EXPECT_EQ(captionRows(xtest::rootBox(d(), dialog)), 18);
 }
 
 } // namespace
