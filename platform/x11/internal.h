@@ -254,6 +254,9 @@ struct BaseUnits {
 };
 // Average width of the 52 letters A-Z a-z, rounded, as Windows takes it.
 BaseUnits baseUnitsOf(int widthOfLetters, int fontHeight);
+// The horizontal base unit at `dpi` from the one measured at 96 dpi: in
+// proportion, rounded half away from zero.
+int averageWidthAtDpi(int at96, int dpi);
 // number * numerator / denominator, rounded half away from zero (MulDiv).
 int mulDiv(int number, int numerator, int denominator);
 // Dialog units to pixels: a horizontal unit is a quarter of the average
@@ -349,6 +352,13 @@ void onCloseBoxRelease(WindowRecord *w, bool onTheBox);
 // ---- controls.cpp: buttons and static text ----
 // "Button" and "Static", once per process.
 void registerControlClasses();
+// The part of a control, in its own coordinates, its caption is drawn in
+// and clipped to: beside a radio button's circle, inside a push button's
+// edge, along a group box's top edge, the whole of a static.
+RECT captionRoom(const WindowRecord *w);
+// The caption as drawn: without the "&" marks where the control shows them
+// as underlines.
+std::string shownCaption(const WindowRecord *w);
 
 // ---- dialog.cpp: dialogs from templates ----
 // A dialog's client size and its controls' rectangles in pixels, from the

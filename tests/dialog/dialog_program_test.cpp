@@ -448,37 +448,36 @@ protected:
 };
 
 // Xft.dpi 192: the font doubles, and with it the dialog units, so the whole
-// dialog grows to about twice its size, every control where the larger
-// units put it, and the caption our layer draws is twice as high. Dialog
-// units are whole pixels of the font's average width, as on Windows: 7 at
-// 96 dpi (DejaVu Sans averages 6.5) and 13 at 192, so the width grows by
-// 13/7 and the height by 25/13.
+// dialog grows to twice its size, every control where the larger units put
+// it, and the caption our layer draws is twice as high. The horizontal unit
+// is the font's average width rounded at 96 dpi (7 pixels) and doubled, the
+// vertical one the font's height (13 and 26 pixels), so what is left is
+// the rounding of each control's pixels: a pixel at most.
 TEST_F(HighDpiTest, At192DpiTheDialogIsTwiceTheSizeWithEveryControlInProportion) {
     const DialogLayout normal = layoutAt("");
     ASSERT_FALSE(HasFailure());
     const DialogLayout high = layoutAt("Xft.dpi:\t192\n");
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(normal.captionRows, 18) << "a 19-pixel caption less the line below it";
-    EXPECT_NEAR(high.captionRows, 2 * normal.captionRows + 1, 1);
+    EXPECT_EQ(high.captionRows, 2 * normal.captionRows + 1) << "a 38-pixel caption less the line below it";
     // The client areas, inside our 3-pixel border and below the caption.
     const auto client = [](const DialogLayout &l) {
         return Box{3, 3 + l.captionRows + 1, l.window.width() - 3, l.window.height() - 3};
     };
     const Box n = client(normal), h = client(high);
-    const double sx = static_cast<double>(h.width()) / n.width(), sy = static_cast<double>(h.height()) / n.height();
-    EXPECT_GE(sx, 1.8) << h.width() << " wide at 192 dpi, " << n.width() << " at 96";
-    EXPECT_LE(sx, 2.2) << h.width() << " wide at 192 dpi, " << n.width() << " at 96";
-    EXPECT_GE(sy, 1.8) << h.height() << " high at 192 dpi, " << n.height() << " at 96";
-    EXPECT_LE(sy, 2.2) << h.height() << " high at 192 dpi, " << n.height() << " at 96";
-    // The same controls, each scaled as the client area is, to the pixel
-    // or two that rounding to whole pixels leaves.
+    EXPECT_EQ(n.width(), 228);
+    EXPECT_EQ(n.height(), 601);
+    EXPECT_NEAR(h.width(), 2 * n.width(), 1) << h.width() << " wide at 192 dpi, " << n.width() << " at 96";
+    EXPECT_NEAR(h.height(), 2 * n.height(), 1) << h.height() << " high at 192 dpi, " << n.height() << " at 96";
+    // The same controls, each twice as large and twice as far from the
+    // client area's corner, to the pixel that rounding leaves.
     ASSERT_EQ(high.controls.size(), normal.controls.size());
     for (size_t i = 0; i < normal.controls.size(); ++i) {
         const Box a = normal.controls[i], b = high.controls[i];
-        EXPECT_NEAR(b.left - h.left, (a.left - n.left) * sx, 2) << "control " << i;
-        EXPECT_NEAR(b.top - h.top, (a.top - n.top) * sy, 2) << "control " << i;
-        EXPECT_NEAR(b.width(), a.width() * sx, 2) << "control " << i;
-        EXPECT_NEAR(b.height(), a.height() * sy, 2) << "control " << i;
+        EXPECT_NEAR(b.left - h.left, 2 * (a.left - n.left), 1) << "control " << i;
+        EXPECT_NEAR(b.top - h.top, 2 * (a.top - n.top), 1) << "control " << i;
+        EXPECT_NEAR(b.width(), 2 * a.width(), 1) << "control " << i;
+        EXPECT_NEAR(b.height(), 2 * a.height(), 1) << "control " << i;
     }
 }
 
