@@ -29,8 +29,11 @@ bool windowManagerRunning() {
 }
 
 void followWindowManager() {
-    const bool running = windowManagerRunning();
-    const std::vector<WindowRecord *> windows = allWindows(); // repainting may not change it, but be safe
+    // The selection's owner alone: a window manager that gives it up stops
+    // managing, even while it still holds the root's redirection.
+    const bool running = XGetSelectionOwner(display, atoms.wmSelection) != None;
+    // A copy: a procedure that hears WM_MOVE may make or destroy windows.
+    const std::vector<WindowRecord *> windows = allWindows();
     for (WindowRecord *w : windows) {
         if (!isTopLevel(w) || !findWindow(w->handle())) continue;
         const RECT frame = ownFrameFor(w->style, running), old = w->ownFrame;

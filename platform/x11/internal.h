@@ -332,9 +332,9 @@ constexpr LRESULT HIT_CLOSE_BOX = 20; // HTCLOSE
 // the root's children, as window managers do.
 bool windowManagerRunning();
 // Gives every captioned top-level the frame that fits whether a window
-// manager runs now: ours when none does, none under one. The client area
-// keeps its size and its place on the screen. Called when the owner of
-// WM_Sn changes.
+// manager owns WM_Sn now: ours when none does, none under one. The client
+// area keeps its size and its place on the screen. Called when the owner
+// of WM_Sn changes.
 void followWindowManager();
 // The widths of the frame the layer draws for a top-level of this style.
 RECT ownFrameFor(DWORD style, bool windowManager);

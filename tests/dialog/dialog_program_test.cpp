@@ -516,11 +516,27 @@ TEST_F(DialogProgramTest, UnderOpenboxItsFrameCarriesCaptionAndCloseBox) {
     EXPECT_TRUE(marked(defaultsWith({ID_COLOUR_GAS_FIRE})));
 }
 
+// How the window manager goes: killed, when the server hands its windows
+// back to the root where they are, or asked to exit, when it hands them back
+// itself.
+class FrameFollowsTest : public DialogProgramTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    void endWindowManager() {
+        if (std::string(GetParam()) == "killed") {
+            xtest::stop(wm);
+            return;
+        }
+        xtest::Child exit = xtest::spawn({"/usr/bin/openbox", "--exit"}, {"DISPLAY=" + server.name});
+        EXPECT_TRUE(xtest::waitExit(exit, TIMEOUT_MS)) << "openbox --exit: " << exit.errText;
+        EXPECT_TRUE(xtest::waitExit(wm, TIMEOUT_MS)) << "openbox does not exit";
+    }
+};
+
 // A window manager that starts while the dialog is open frames it, and the
 // caption we drew goes: one title bar, with the client area where it was.
-// When the window manager is killed, the server hands the dialog back to the
-// root where it was, and our caption and close box come back and work.
-TEST_F(DialogProgramTest, TheFrameFollowsAWindowManagerThatComesAndGoes) {
+// When the window manager goes, the dialog has its place on the root again,
+// and our caption and close box come back and work.
+TEST_P(FrameFollowsTest, AWindowManagerThatComesAndGoes) {
     startProgram();
     ASSERT_TRUE(rightClickOpens(640, 512));
     const Box ours = xtest::rootBox(d(), dialog);
@@ -556,7 +572,7 @@ TEST_F(DialogProgramTest, TheFrameFollowsAWindowManagerThatComesAndGoes) {
     EXPECT_EQ(managed, client) << xtest::describe(managed) << " instead of " << xtest::describe(client);
     EXPECT_TRUE(marked(DEFAULTS)) << "the controls are not where they were in the client area";
 
-    xtest::stop(wm);
+    endWindowManager();
     Box back{};
     const auto oursAgain = [&] {
         if (xtest::frameOf(d(), dialog) != dialog) return false;
@@ -583,5 +599,8 @@ TEST_F(DialogProgramTest, TheFrameFollowsAWindowManagerThatComesAndGoes) {
     ASSERT_TRUE(rightClickOpens(START.right - 20, START.bottom - 20));
     EXPECT_EQ(captionRows(xtest::rootBox(d(), dialog)), 18);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagerGoes, FrameFollowsTest, ::testing::Values("killed", "exits"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 } // namespace
