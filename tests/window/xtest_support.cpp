@@ -386,7 +386,10 @@ std::vector<::Window> findWindowsByName(Display *display, const char *title) {
     std::function<void(::Window)> search = [&](::Window w) {
         char *name = nullptr;
         if (XFetchName(display, w, &name) && name) {
-            if (std::strcmp(name, title) == 0) found.push_back(w);
+            // A window manager that reparents the window while the walk
+            // goes on can show it twice, under the root and in its frame.
+            if (std::strcmp(name, title) == 0 && std::find(found.begin(), found.end(), w) == found.end())
+                found.push_back(w);
             XFree(name);
         }
         for (::Window child : childrenOf(display, w)) search(child);
