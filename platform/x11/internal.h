@@ -34,7 +34,9 @@
 // from the window manager when one runs; without one the layer draws them
 // itself (frame.cpp): the record's `ownFrame` then holds the widths of that
 // non-client area, the X window covers frame and client, and the client
-// area, where children sit, starts at (ownFrame.left, ownFrame.top).
+// area, where children sit, starts at (ownFrame.left, ownFrame.top). When a
+// window manager arrives or goes away later (the owner of WM_Sn changes),
+// the frame is taken away or put back around the client area where it is.
 //
 // Drawing. GetDC hands out the window's one DC. StretchDIBits converts into
 // the window's back image (Surface) what that image lacks; ReleaseDC puts
