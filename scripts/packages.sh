@@ -39,7 +39,7 @@ ensure_packages() {
 
 # What building the program and the runner needs.
 BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
-    libx11-dev libxext-dev libxrandr-dev libxft-dev libfontconfig-dev fonts-dejavu-core)
+    libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxft-dev libfontconfig-dev fonts-dejavu-core)
 
 # What the tests need on top: the test frameworks, a real X server and the
 # window managers the program is tried under (xfwm4 reads its settings over

@@ -38,12 +38,14 @@ std::string shownText(const WindowRecord *w, bool prefixes) {
 
 RECT wholeOf(const WindowRecord *w) { return {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top}; }
 
+bool isStatic(const WindowRecord *w) { return w->windowClass && w->windowClass->name == STATIC_CLASS; }
+
 void paintButton(WindowRecord *w, const ButtonState &state) {
     Canvas canvas;
     if (!beginCanvas(canvas, w)) return;
-    const RECT all = wholeOf(w);
+    const RECT all = wholeOf(w), room = captionRoom(w);
     const DialogFont *font = fontOf(w);
-    const std::string text = shownText(w, true);
+    const std::string text = shownCaption(w);
     const int textW = textWidth(font, text);
     fillRect(canvas, all, FACE_COLOUR);
     switch (w->style & BS_TYPEMASK) {
@@ -51,9 +53,9 @@ void paintButton(WindowRecord *w, const ButtonState &state) {
         // The frame runs through the middle of the caption's line.
         drawEtchedFrame(canvas, {0, font->height / 2, all.right, all.bottom});
         if (!text.empty()) {
-            const int left = scaleToDpi(GROUP_TEXT_LEFT), right = std::min<int>(all.right - 2, left + textW + 4);
-            fillRect(canvas, {left - 2, 0, right, font->height}, FACE_COLOUR);
-            drawText(canvas, font, left, 0, text, TEXT_COLOUR, {left, 0, right, font->height});
+            const int right = std::min<int>(room.right, room.left + textW + 4);
+            fillRect(canvas, {room.left - 2, 0, right, font->height}, FACE_COLOUR);
+            drawText(canvas, font, room.left, 0, text, TEXT_COLOUR, {room.left, 0, right, font->height});
         }
         break;
     }
@@ -69,16 +71,14 @@ void paintButton(WindowRecord *w, const ButtonState &state) {
             const int at = (diameter - dot) / 2;
             fillCircle(canvas, at, top + at, dot, TEXT_COLOUR);
         }
-        const int left = diameter + scaleToDpi(RADIO_TEXT_GAP);
-        drawText(canvas, font, left, (all.bottom - font->height) / 2, text, TEXT_COLOUR, {left, 0, all.right, all.bottom});
+        drawText(canvas, font, room.left, (all.bottom - font->height) / 2, text, TEXT_COLOUR, room);
         break;
     }
     default: { // push buttons
         drawEdge(canvas, all, !state.pressed);
         const int shift = state.pressed ? 1 : 0;
-        const RECT inner = {2, 2, all.right - 2, all.bottom - 2};
         drawText(canvas, font, (all.right - textW) / 2 + shift, (all.bottom - font->height) / 2 + shift, text,
-                 TEXT_COLOUR, inner);
+                 TEXT_COLOUR, room);
         break;
     }
     }
@@ -90,7 +90,7 @@ void paintStatic(WindowRecord *w) {
     if (!beginCanvas(canvas, w)) return;
     const RECT all = wholeOf(w);
     const DialogFont *font = fontOf(w);
-    const std::string text = shownText(w, !(w->style & SS_NOPREFIX));
+    const std::string text = shownCaption(w);
     const int textW = textWidth(font, text);
     fillRect(canvas, all, FACE_COLOUR);
     int left = 0;
@@ -99,7 +99,7 @@ void paintStatic(WindowRecord *w) {
     case SS_RIGHT: left = all.right - textW; break;
     default: break;
     }
-    drawText(canvas, font, left, 0, text, TEXT_COLOUR, all);
+    drawText(canvas, font, left, 0, text, TEXT_COLOUR, captionRoom(w));
     endCanvas(canvas);
 }
 
@@ -183,6 +183,23 @@ LRESULT CALLBACK staticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 } // namespace
+
+RECT captionRoom(const WindowRecord *w) {
+    const RECT all = wholeOf(w);
+    if (isStatic(w)) return all;
+    switch (w->style & BS_TYPEMASK) {
+    case BS_GROUPBOX:
+        return {scaleToDpi(GROUP_TEXT_LEFT), 0, all.right - 2, fontOf(w)->height};
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+        // Beside the circle, which grows with the font as the text does.
+        return {scaleToDpi(RADIO_DIAMETER) + scaleToDpi(RADIO_TEXT_GAP), 0, all.right, all.bottom};
+    default: // push buttons: inside the edge
+        return {2, 2, all.right - 2, all.bottom - 2};
+    }
+}
+
+std::string shownCaption(const WindowRecord *w) { return shownText(w, !isStatic(w) || !(w->style & SS_NOPREFIX)); }
 
 void registerControlClasses() {
     const std::pair<const char *, WNDPROC> classes[] = {{BUTTON_CLASS, buttonProc}, {STATIC_CLASS, staticProc}};

@@ -1,11 +1,13 @@
 // The connection to the X server: opening it, its atoms and extensions, the
 // handler for a lost connection, and the scoped trap for expected X errors.
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "internal.h"
 
@@ -19,6 +21,7 @@ int depth = 0;
 Colormap colormap = 0;
 bool haveShape = false;
 int shmCompletionType = -1;
+int fixesEventBase = -1;
 Atoms atoms = {};
 
 namespace {
@@ -48,16 +51,21 @@ bool openDisplay(const char *name) {
     depth = DefaultDepth(display, screen);
     colormap = DefaultColormap(display, screen);
 
+    // A window manager owns the selection WM_Sn of the screen it manages
+    // while it runs; its owner's changes tell the layer when one arrives or
+    // goes away (frame.cpp follows them).
+    const std::string selection = "WM_S" + std::to_string(screen);
     const char *names[] = {"WM_PROTOCOLS",      "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_NAME",
                            "_NET_WM_ICON_NAME", "_NET_WM_ICON",     "_NET_WM_PID",     "UTF8_STRING",
                            "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE",
                            "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_USER_TIME",
-                           "_NET_ACTIVE_WINDOW"};
+                           "_NET_ACTIVE_WINDOW", selection.c_str()};
     constexpr int COUNT = sizeof names / sizeof names[0];
     Atom values[COUNT];
     XInternAtoms(display, const_cast<char **>(names), COUNT, False, values);
     atoms = {values[0],  values[1],  values[2],  values[3],  values[4],  values[5],  values[6], values[7],
-             values[8],  values[9],  values[10], values[11], values[12], values[13], values[14]};
+             values[8],  values[9],  values[10], values[11], values[12], values[13], values[14],
+             values[15]};
     registerControlClasses();
 
     int eventBase = 0, errorBase = 0;
@@ -69,6 +77,15 @@ bool openDisplay(const char *name) {
     // connection at the same address inherits it.
     XRenderQueryExtension(display, &eventBase, &errorBase);
     shmCompletionType = XShmQueryExtension(display) ? XShmGetEventBase(display) + ShmCompletion : -1;
+
+    // Without XFIXES a frame stays as it was chosen when its window was made.
+    fixesEventBase = -1;
+    if (XFixesQueryExtension(display, &eventBase, &errorBase)) {
+        fixesEventBase = eventBase;
+        XFixesSelectSelectionInput(display, root, atoms.wmSelection,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+    }
 
     const RECT primary = primaryMonitor();
     screenOrigin = {primary.left, primary.top};

@@ -1,5 +1,6 @@
 // X events become Win32 messages: the message queue, PeekMessageA and its
 // relatives, DefWindowProcA, and the caption drag.
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -211,6 +212,11 @@ void beginDrag(WindowRecord *w, POINT pressedAt) {
 void translateEvent(XEvent &event) {
     if (event.type == shmCompletionType) {
         onShmCompletion(event);
+        return;
+    }
+    if (fixesEventBase >= 0 && event.type == fixesEventBase + XFixesSelectionNotify) {
+        // WM_Sn has a new owner or lost its old one: a window manager came or went.
+        followWindowManager();
         return;
     }
     WindowRecord *w = findWindowByX(event.xany.window);

@@ -1,7 +1,9 @@
 // The frame the layer draws for a captioned top-level when no window manager
 // runs, so that a dialog still has its caption, which drags it, and a close
 // box: a raised border, the caption bar with the title, and the close box at
-// its right end. With a window manager its decorations do all this.
+// its right end. With a window manager its decorations do all this. A window
+// manager that starts or ends while such a window exists makes the layer
+// take its frame away or put it back (followWindowManager).
 #include "internal.h"
 
 namespace w32x {
@@ -17,10 +19,48 @@ bool inside(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p
 } // namespace
 
 bool windowManagerRunning() {
-    // Only one client may select SubstructureRedirect on the root, and a
-    // window manager does; the server reports the union of all selections.
+    // A window manager takes WM_Sn before it redirects the root's children,
+    // and some never take it. Only one client may select SubstructureRedirect
+    // on the root, and a window manager does; the server reports the union
+    // of all selections.
+    if (XGetSelectionOwner(display, atoms.wmSelection) != None) return true;
     XWindowAttributes a{};
     return XGetWindowAttributes(display, root, &a) && (a.all_event_masks & SubstructureRedirectMask);
+}
+
+void followWindowManager() {
+    // The selection's owner alone: a window manager that gives it up stops
+    // managing, even while it still holds the root's redirection.
+    const bool running = XGetSelectionOwner(display, atoms.wmSelection) != None;
+    // A copy: a procedure that hears WM_MOVE may make or destroy windows.
+    const std::vector<WindowRecord *> windows = allWindows();
+    for (WindowRecord *w : windows) {
+        if (!isTopLevel(w) || !findWindow(w->handle())) continue;
+        const RECT frame = ownFrameFor(w->style, running), old = w->ownFrame;
+        if (frame.left == old.left && frame.top == old.top && frame.right == old.right && frame.bottom == old.bottom)
+            continue;
+        // Where the client area is now: the X window's corner on the root,
+        // which a window manager that went away left where its frame held
+        // it, and our frame's widths within it.
+        int rootX = 0, rootY = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, w->xWindow, root, 0, 0, &rootX, &rootY, &child);
+        const int clientX = rootX - screenOrigin.x - w->xBounds.left + old.left;
+        const int clientY = rootY - screenOrigin.y - w->xBounds.top + old.top;
+        const int clientWidth = w->rect.right - w->rect.left - old.left - old.right;
+        const int clientHeight = w->rect.bottom - w->rect.top - old.top - old.bottom;
+        if (closeBoxPressed == w->handle()) closeBoxPressed = nullptr;
+        w->ownFrame = frame;
+        w->clientStaysPut = old.top != 0;
+        w->rect = {clientX - frame.left, clientY - frame.top, clientX + clientWidth + frame.right,
+                   clientY + clientHeight + frame.bottom};
+        // The X window takes the new size, at the client's place; a window
+        // manager that manages it already gets this as a request.
+        placeXWindow(w);
+        // The whole window again: the frame, or the client area where it was.
+        if (w->visible) XClearArea(display, w->xWindow, 0, 0, 0, 0, True);
+        sendMessage(w, WM_MOVE, 0, MAKELPARAM(w->rect.left, w->rect.top));
+    }
 }
 
 RECT ownFrameFor(DWORD style, bool windowManager) {

@@ -34,7 +34,9 @@
 // from the window manager when one runs; without one the layer draws them
 // itself (frame.cpp): the record's `ownFrame` then holds the widths of that
 // non-client area, the X window covers frame and client, and the client
-// area, where children sit, starts at (ownFrame.left, ownFrame.top).
+// area, where children sit, starts at (ownFrame.left, ownFrame.top). When a
+// window manager arrives or goes away later (the owner of WM_Sn changes),
+// the frame is taken away or put back around the client area where it is.
 //
 // Drawing. GetDC hands out the window's one DC. StretchDIBits converts into
 // the window's back image (Surface) what that image lacks; ReleaseDC puts
@@ -74,6 +76,7 @@ extern int depth;
 extern Colormap colormap;
 extern bool haveShape;        // XShape usable
 extern int shmCompletionType; // event type of XShm completions, -1 without XShm
+extern int fixesEventBase;    // first event of XFIXES, -1 without it
 
 struct Atoms {
     Atom wmProtocols, wmDeleteWindow;
@@ -82,6 +85,7 @@ struct Atoms {
     Atom netWmWindowType, netWmWindowTypeDialog;
     Atom netWmState, netWmStateSkipTaskbar, netWmStateSkipPager;
     Atom netWmUserTime, netActiveWindow;
+    Atom wmSelection; // WM_Sn of our screen, owned by its window manager
 };
 extern Atoms atoms;
 
@@ -206,6 +210,7 @@ struct WindowRecord {
     LONG_PTR userData = 0;
     void *extra = nullptr;          // for the dialog and controls code
     RECT ownFrame = {};             // widths of the frame the layer draws, see Frames
+    bool clientStaysPut = false;    // the window manager frames it where the client area is (our frame gone)
 
     HWND handle() { return reinterpret_cast<HWND>(this); }
 };
@@ -251,6 +256,9 @@ struct BaseUnits {
 };
 // Average width of the 52 letters A-Z a-z, rounded, as Windows takes it.
 BaseUnits baseUnitsOf(int widthOfLetters, int fontHeight);
+// The horizontal base unit at `dpi` from the one measured at 96 dpi: in
+// proportion, rounded half away from zero.
+int averageWidthAtDpi(int at96, int dpi);
 // number * numerator / denominator, rounded half away from zero (MulDiv).
 int mulDiv(int number, int numerator, int denominator);
 // Dialog units to pixels: a horizontal unit is a quarter of the average
@@ -322,8 +330,14 @@ constexpr int CAPTION_HEIGHT = 19; // SM_CYCAPTION at 96 dpi
 inline int captionHeight() { return scaleToDpi(CAPTION_HEIGHT); }
 constexpr LRESULT HIT_BORDER = 18;    // HTBORDER
 constexpr LRESULT HIT_CLOSE_BOX = 20; // HTCLOSE
-// Whether some client redirects the root's children, as window managers do.
+// Whether a window manager runs: one owns WM_Sn, or some client redirects
+// the root's children, as window managers do.
 bool windowManagerRunning();
+// Gives every captioned top-level the frame that fits whether a window
+// manager owns WM_Sn now: ours when none does, none under one. The client
+// area keeps its size and its place on the screen. Called when the owner
+// of WM_Sn changes.
+void followWindowManager();
 // The widths of the frame the layer draws for a top-level of this style.
 RECT ownFrameFor(DWORD style, bool windowManager);
 // The close box, in window coordinates.
@@ -340,6 +354,13 @@ void onCloseBoxRelease(WindowRecord *w, bool onTheBox);
 // ---- controls.cpp: buttons and static text ----
 // "Button" and "Static", once per process.
 void registerControlClasses();
+// The part of a control, in its own coordinates, its caption is drawn in
+// and clipped to: beside a radio button's circle, inside a push button's
+// edge, along a group box's top edge, the whole of a static.
+RECT captionRoom(const WindowRecord *w);
+// The caption as drawn: without the "&" marks where the control shows them
+// as underlines.
+std::string shownCaption(const WindowRecord *w);
 
 // ---- dialog.cpp: dialogs from templates ----
 // A dialog's client size and its controls' rectangles in pixels, from the

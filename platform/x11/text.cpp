@@ -5,8 +5,14 @@
 // and which the window manager's own fonts follow, 96 when it is unset.
 // Dialog units follow from that font the way Windows takes them from the
 // dialog's font, so a face wider than the one the template was laid out for
-// gets a wider dialog rather than clipped text, and at 192 dpi the whole
-// dialog doubles with its font.
+// gets a wider dialog rather than clipped text: the vertical unit from the
+// font's height, the horizontal one from its average width. That average
+// is rounded to whole pixels once, at 96 dpi, and taken in proportion at
+// other resolutions, so the dialog widens exactly as its font does.
+// Rounding it anew at each resolution gives the text less room than at 96
+// dpi whenever 96 dpi rounds up (DejaVu Sans averages 6.6 pixels there,
+// rounded to 7, and 13.3 at 192 dpi, rounded to 13), and captions that fit
+// at 96 dpi were cut.
 #include <X11/Xft/Xft.h>
 #include <X11/Xresource.h>
 
@@ -28,11 +34,18 @@ std::vector<DialogFont *> &fonts() {
 
 int knownDpi = 0; // 0: not read from this connection yet
 
-XftFont *openFont(int pointSize) {
-    const double pixels = pointSize * fontDpi() / 72.0;
+// The face at the pixel size that many points have at `dpi`.
+XftFont *openFont(int pointSize, int dpi) {
+    const double pixels = pointSize * dpi / 72.0;
     XftFont *font = XftFontOpen(display, screen, XFT_FAMILY, XftTypeString, FAMILY, XFT_PIXEL_SIZE, XftTypeDouble,
                                 pixels, nullptr);
     return font ? font : XftFontOpenName(display, screen, FAMILY);
+}
+
+BaseUnits measureBaseUnits(XftFont *font) {
+    XGlyphInfo extents{};
+    XftTextExtents8(display, font, reinterpret_cast<const FcChar8 *>(LETTERS), 52, &extents);
+    return baseUnitsOf(extents.xOff, font->ascent + font->descent);
 }
 
 } // namespace
@@ -67,6 +80,8 @@ BaseUnits baseUnitsOf(int widthOfLetters, int fontHeight) {
     return {(widthOfLetters + 26) / 52, fontHeight};
 }
 
+int averageWidthAtDpi(int at96, int dpi) { return mulDiv(at96, dpi, 96); }
+
 int mulDiv(int number, int numerator, int denominator) {
     if (denominator == 0) return -1;
     const int64_t product = int64_t{number} * numerator;
@@ -83,13 +98,19 @@ const DialogFont *dialogFont(int pointSize) {
         if (f->pointSize == pointSize) return f;
     auto *f = new DialogFont;
     f->pointSize = pointSize;
-    if (display) f->xft = openFont(pointSize);
+    const int dpi = fontDpi();
+    if (display) f->xft = openFont(pointSize, dpi);
     if (f->xft) {
         f->ascent = f->xft->ascent;
         f->height = f->xft->ascent + f->xft->descent;
-        XGlyphInfo extents{};
-        XftTextExtents8(display, f->xft, reinterpret_cast<const FcChar8 *>(LETTERS), 52, &extents);
-        f->base = baseUnitsOf(extents.xOff, f->height);
+        f->base = measureBaseUnits(f->xft);
+        if (dpi != 96) {
+            // The average width of the same face at 96 dpi, in proportion.
+            if (XftFont *at96 = openFont(pointSize, 96)) {
+                f->base.x = averageWidthAtDpi(measureBaseUnits(at96).x, dpi);
+                XftFontClose(display, at96);
+            }
+        }
     } else {
         // No font at all: the units of the font the template was made for.
         f->ascent = 10;

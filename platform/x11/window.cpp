@@ -175,6 +175,12 @@ void placeXWindow(WindowRecord *w) {
         sizeHints.min_width = sizeHints.max_width = boxWidth;
         sizeHints.min_height = sizeHints.max_height = boxHeight;
     }
+    // A window whose own frame went when a window manager came keeps its
+    // client area where it is: the frame goes around it.
+    if (w->clientStaysPut) {
+        sizeHints.flags |= PWinGravity;
+        sizeHints.win_gravity = StaticGravity;
+    }
     XSetWMNormalHints(display, w->xWindow, &sizeHints);
     w->lastConfigureSerial = NextRequest(display);
     w->sizeRestored = false;

@@ -444,6 +444,59 @@ TEST_F(DialogLayerTest, UnderOpenboxTheWindowManagerGivesCaptionAndCloseBox) {
     EXPECT_TRUE(pumpUntil([] { return !heardOf(WM_CLOSE).empty(); })) << "no WM_CLOSE";
 }
 
+// At the resolutions desktops use, every control's caption fits the room its
+// control gives it, by the layer's own font and metrics: the dialog units
+// grow with the font. DejaVu Sans, which stands in for the template's font,
+// is wider than it; rounding its average width at each resolution (8 at
+// 120 dpi, 13 at 192) left "horizontal", "super strong" and others cut.
+class DialogTextFits : public ::testing::TestWithParam<int> {
+protected:
+    xtest::Server server;
+
+    void TearDown() override {
+        w32x::closeDisplay();
+        xtest::stopServer(server);
+    }
+};
+
+TEST_P(DialogTextFits, EveryCaptionFitsTheRoomItsControlGivesIt) {
+    const int dpi = GetParam();
+    std::string error;
+    ASSERT_TRUE(xtest::startServer(server, 2560, 1600, {}, DESKTOP, error)) << error;
+    xtest::setResources(server.display, "Xft.dpi:\t" + std::to_string(dpi) + "\n");
+    ASSERT_TRUE(w32x::openDisplay(server.name.c_str()));
+    ASSERT_EQ(w32x::fontDpi(), dpi);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = ownerProc;
+    wc.lpszClassName = "dialog test owner";
+    RegisterClassA(&wc);
+    HWND owner = CreateWindowExA(0, wc.lpszClassName, "owner", WS_POPUP, 0, 0, 50, 50, NULL, NULL, NULL, NULL);
+    HWND dialog = CreateDialogParamA(GetModuleHandleA(NULL), "Options", owner, recordingProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    const w32x::DialogFont *font = w32x::fontOf(w32x::findWindow(dialog));
+    ASSERT_NE(font->xft, nullptr);
+    int captions = 0;
+    for (const w32x::WindowRecord *c : w32x::allWindows()) {
+        if (c->parent != dialog) continue;
+        const std::string text = w32x::shownCaption(c);
+        const RECT room = w32x::captionRoom(c);
+        ++captions;
+        EXPECT_LE(w32x::textWidth(font, text), room.right - room.left)
+            << '"' << text << "\" at " << dpi << " dpi, in a control " << (c->rect.right - c->rect.left) << " wide";
+    }
+    EXPECT_EQ(captions, 55);
+    // The font is the template's 8 points at this resolution, and the
+    // dialog widens at least as much from its 228 pixels at 96 dpi, to the
+    // pixel that rounding there leaves.
+    EXPECT_NEAR(font->height, 13.0 * dpi / 96, 1.5);
+    RECT client;
+    GetClientRect(dialog, &client);
+    EXPECT_GE(client.right, 228 * dpi / 96 - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, DialogTextFits, ::testing::Values(96, 120, 144, 192),
+                         [](const ::testing::TestParamInfo<int> &info) { return std::to_string(info.param) + "dpi"; });
+
 // Xft's close hook frees glyphs through RENDER; a layer that set RENDER up
 // second lost its connection record and handed it to the next connection.
 TEST(DialogTextAcrossConnections, ReopeningTheDisplayKeepsTextWorking) {

@@ -26,6 +26,7 @@ constexpr uint32_t DESKTOP = 0x3A6EA5; // never a colour of the orange-fire or g
 constexpr char TITLE[] = "Virudarazed's Particles";
 constexpr int WIDTH = 1280, HEIGHT = 1024;
 constexpr int TIMEOUT_MS = 5000;
+constexpr uint32_t FACE = 0xD4D0C8, CAPTION = 0x0A246A; // the dialog's face, our caption bar
 
 // The selection of every group at start, in template order.
 const std::vector<int> DEFAULTS = {ID_TAILS_MEDIUM, ID_SIZE_MEDIUM, ID_START_EXPLOSION, ID_WINDOW_400, ID_ZOOM_1X,
@@ -222,6 +223,16 @@ protected:
     }
 
     void sendDelete(::Window w) { xtest::sendDeleteWindow(d(), w); }
+
+    // The rows of our caption's colour in the window's column three
+    // quarters across, between the title and the close box.
+    int captionRows(const Box &window) {
+        const xtest::Shot shot = xtest::grab(d(), window);
+        const int x = window.left + window.width() * 3 / 4;
+        int rows = 0;
+        for (int y = window.top; y < window.bottom; ++y) rows += shot.at(x, y) == CAPTION;
+        return rows;
+    }
 
     // Closes the main window and reads the probe's report.
     std::string blocksAtExit() {
@@ -425,12 +436,7 @@ protected:
         layout.window = xtest::rootBox(d(), dialog);
         // The radio buttons' marks are drawn at the font's size and read.
         EXPECT_TRUE(marked(DEFAULTS));
-        // Our caption: the column three quarters across, between the title
-        // and the close box.
-        const xtest::Shot shot = xtest::grab(d(), layout.window);
-        const int x = layout.window.left + layout.window.width() * 3 / 4;
-        for (int y = layout.window.top; y < layout.window.bottom; ++y)
-            layout.captionRows += shot.at(x, y) == 0x0A246A;
+        layout.captionRows = captionRows(layout.window);
         for (const ScreenControl &c : controls) {
             const Box b = xtest::rootBox(d(), c.window);
             layout.controls.push_back({b.left - layout.window.left, b.top - layout.window.top,
@@ -442,37 +448,36 @@ protected:
 };
 
 // Xft.dpi 192: the font doubles, and with it the dialog units, so the whole
-// dialog grows to about twice its size, every control where the larger
-// units put it, and the caption our layer draws is twice as high. Dialog
-// units are whole pixels of the font's average width, as on Windows: 7 at
-// 96 dpi (DejaVu Sans averages 6.5) and 13 at 192, so the width grows by
-// 13/7 and the height by 25/13.
+// dialog grows to twice its size, every control where the larger units put
+// it, and the caption our layer draws is twice as high. The horizontal unit
+// is the font's average width rounded at 96 dpi (7 pixels) and doubled, the
+// vertical one the font's height (13 and 26 pixels), so what is left is
+// the rounding of each control's pixels: a pixel at most.
 TEST_F(HighDpiTest, At192DpiTheDialogIsTwiceTheSizeWithEveryControlInProportion) {
     const DialogLayout normal = layoutAt("");
     ASSERT_FALSE(HasFailure());
     const DialogLayout high = layoutAt("Xft.dpi:\t192\n");
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(normal.captionRows, 18) << "a 19-pixel caption less the line below it";
-    EXPECT_NEAR(high.captionRows, 2 * normal.captionRows + 1, 1);
+    EXPECT_EQ(high.captionRows, 2 * normal.captionRows + 1) << "a 38-pixel caption less the line below it";
     // The client areas, inside our 3-pixel border and below the caption.
     const auto client = [](const DialogLayout &l) {
         return Box{3, 3 + l.captionRows + 1, l.window.width() - 3, l.window.height() - 3};
     };
     const Box n = client(normal), h = client(high);
-    const double sx = static_cast<double>(h.width()) / n.width(), sy = static_cast<double>(h.height()) / n.height();
-    EXPECT_GE(sx, 1.8) << h.width() << " wide at 192 dpi, " << n.width() << " at 96";
-    EXPECT_LE(sx, 2.2) << h.width() << " wide at 192 dpi, " << n.width() << " at 96";
-    EXPECT_GE(sy, 1.8) << h.height() << " high at 192 dpi, " << n.height() << " at 96";
-    EXPECT_LE(sy, 2.2) << h.height() << " high at 192 dpi, " << n.height() << " at 96";
-    // The same controls, each scaled as the client area is, to the pixel
-    // or two that rounding to whole pixels leaves.
+    EXPECT_EQ(n.width(), 228);
+    EXPECT_EQ(n.height(), 601);
+    EXPECT_NEAR(h.width(), 2 * n.width(), 1) << h.width() << " wide at 192 dpi, " << n.width() << " at 96";
+    EXPECT_NEAR(h.height(), 2 * n.height(), 1) << h.height() << " high at 192 dpi, " << n.height() << " at 96";
+    // The same controls, each twice as large and twice as far from the
+    // client area's corner, to the pixel that rounding leaves.
     ASSERT_EQ(high.controls.size(), normal.controls.size());
     for (size_t i = 0; i < normal.controls.size(); ++i) {
         const Box a = normal.controls[i], b = high.controls[i];
-        EXPECT_NEAR(b.left - h.left, (a.left - n.left) * sx, 2) << "control " << i;
-        EXPECT_NEAR(b.top - h.top, (a.top - n.top) * sy, 2) << "control " << i;
-        EXPECT_NEAR(b.width(), a.width() * sx, 2) << "control " << i;
-        EXPECT_NEAR(b.height(), a.height() * sy, 2) << "control " << i;
+        EXPECT_NEAR(b.left - h.left, 2 * (a.left - n.left), 1) << "control " << i;
+        EXPECT_NEAR(b.top - h.top, 2 * (a.top - n.top), 1) << "control " << i;
+        EXPECT_NEAR(b.width(), 2 * a.width(), 1) << "control " << i;
+        EXPECT_NEAR(b.height(), 2 * a.height(), 1) << "control " << i;
     }
 }
 
@@ -510,5 +515,92 @@ TEST_F(DialogProgramTest, UnderOpenboxItsFrameCarriesCaptionAndCloseBox) {
     ASSERT_TRUE(rightClickOpens(640, 512));
     EXPECT_TRUE(marked(defaultsWith({ID_COLOUR_GAS_FIRE})));
 }
+
+// How the window manager goes: killed, when the server hands its windows
+// back to the root where they are, or asked to exit, when it hands them back
+// itself.
+class FrameFollowsTest : public DialogProgramTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    void endWindowManager() {
+        if (std::string(GetParam()) == "killed") {
+            xtest::stop(wm);
+            return;
+        }
+        xtest::Child exit = xtest::spawn({"/usr/bin/openbox", "--exit"}, {"DISPLAY=" + server.name});
+        EXPECT_TRUE(xtest::waitExit(exit, TIMEOUT_MS)) << "openbox --exit: " << exit.errText;
+        EXPECT_TRUE(xtest::waitExit(wm, TIMEOUT_MS)) << "openbox does not exit";
+    }
+};
+
+// A window manager that starts while the dialog is open frames it, and the
+// caption we drew goes: one title bar, with the client area where it was.
+// When the window manager goes, the dialog has its place on the root again,
+// and our caption and close box come back and work.
+TEST_P(FrameFollowsTest, AWindowManagerThatComesAndGoes) {
+    startProgram();
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    const Box ours = xtest::rootBox(d(), dialog);
+    ASSERT_EQ(captionRows(ours), 18) << "no caption of our own without a window manager";
+    const Box client = {ours.left + 3, ours.top + 3 + 19, ours.right - 3, ours.bottom - 3};
+
+    startOpenbox();
+    std::vector<long> extents;
+    EXPECT_TRUE(xtest::waitFor(
+        [&] {
+            extents = frameExtents(dialog);
+            return extents.size() == 4 && extents[2] > 0 && xtest::frameOf(d(), dialog) != dialog;
+        },
+        TIMEOUT_MS))
+        << "openbox gives the dialog no title bar";
+    // Ours is gone: the client area alone, its top rows the dialog's face and
+    // no pixel of our caption's colour anywhere in it.
+    Box managed{};
+    xtest::Shot shot;
+    const auto onlyTheClient = [&] {
+        managed = xtest::rootBox(d(), dialog);
+        if (managed.width() != client.width() || managed.height() != client.height()) return false;
+        shot = xtest::grab(d(), managed);
+        for (int y = managed.top; y < managed.top + 5; ++y)
+            for (int x = managed.left; x < managed.right; ++x)
+                if (shot.at(x, y) != FACE) return false;
+        return std::none_of(shot.pixels.begin(), shot.pixels.end(), [](uint32_t p) { return p == CAPTION; });
+    };
+    EXPECT_TRUE(xtest::waitFor(onlyTheClient, TIMEOUT_MS))
+        << "two title bars: the dialog's window is " << xtest::describe(managed) << ", its client area was "
+        << xtest::describe(client) << ", and " << captionRows(managed) << " rows of our caption show";
+    // Framed where it was: openbox puts its frame around the client area.
+    EXPECT_EQ(managed, client) << xtest::describe(managed) << " instead of " << xtest::describe(client);
+    EXPECT_TRUE(marked(DEFAULTS)) << "the controls are not where they were in the client area";
+
+    endWindowManager();
+    Box back{};
+    const auto oursAgain = [&] {
+        if (xtest::frameOf(d(), dialog) != dialog) return false;
+        back = xtest::rootBox(d(), dialog);
+        return back.width() == ours.width() && back.height() == ours.height() && captionRows(back) == 18;
+    };
+    ASSERT_TRUE(xtest::waitFor(oursAgain, TIMEOUT_MS))
+        << "without openbox the dialog is " << xtest::describe(back) << " with " << captionRows(back)
+        << " rows of caption; at first it was " << xtest::describe(ours);
+    // The client area stays where openbox's frame held it.
+    EXPECT_EQ(back.left + 3, managed.left);
+    EXPECT_EQ(back.top + 3 + 19, managed.top);
+    EXPECT_TRUE(marked(DEFAULTS));
+    // The caption drags...
+    const int toX = 20, toY = 30;
+    xtest::drag(d(), back.left + 40, back.top + 10, toX - back.left, toY - back.top);
+    Box moved{};
+    EXPECT_TRUE(xtest::waitFor(
+        [&] { return (moved = xtest::rootBox(d(), dialog)).left == toX && moved.top == toY; }, TIMEOUT_MS))
+        << "the caption drag took the dialog to " << xtest::describe(moved);
+    // ... and the close box dismisses.
+    xtest::click(d(), moved.right - 13, moved.top + 12);
+    EXPECT_TRUE(xtest::waitFor([&] { return dialogsShown().empty(); }, TIMEOUT_MS)) << "the close box does nothing";
+    ASSERT_TRUE(rightClickOpens(START.right - 20, START.bottom - 20));
+    EXPECT_EQ(captionRows(xtest::rootBox(d(), dialog)), 18);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagerGoes, FrameFollowsTest, ::testing::Values("killed", "exits"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 } // namespace

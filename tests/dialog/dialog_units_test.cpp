@@ -31,6 +31,22 @@ TEST(BaseUnits, AverageOfTheFiftyTwoLettersRoundedAndTheFontHeight) {
     }
 }
 
+// The horizontal unit at other resolutions: the one rounded at 96 dpi in
+// proportion, never rounded anew from the larger font.
+TEST(BaseUnits, AverageWidthInProportionToTheResolution) {
+    const int cases[][3] = {
+        // at 96 dpi, dpi, pixels
+        {7, 96, 7},   {7, 120, 9}, // 8.75
+        {7, 144, 11},              // 10.5 rounds up
+        {7, 192, 14}, {6, 120, 8}, // 7.5
+        {7, 72, 5},                // 5.25
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0] << " at " << c[1] << " dpi");
+        EXPECT_EQ(w32x::averageWidthAtDpi(c[0], c[1]), c[2]);
+    }
+}
+
 TEST(DialogUnits, QuarterAndEighthOfTheBaseUnitsRoundedHalfAwayFromZero) {
     struct Case {
         int units, base, divisor, pixels;
