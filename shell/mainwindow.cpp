@@ -43,9 +43,29 @@ void applyWindowRegion() {
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) PostQuitMessage(0);
     if (message == WM_NCRBUTTONDOWN) openOptionsDialog();
-    DefWindowProcA(hwnd, message, wParam, lParam);
-    // 2 for every message: as the hit-test answer it is HTCAPTION, so the
-    // whole picture drags the window and right-clicks arrive as non-client.
+    const LRESULT byDefault = DefWindowProcA(hwnd, message, wParam, lParam);
+    // A press on the picture while another window is active (the dialog,
+    // after a click on it) first asks whether to activate the picture and
+    // whether to keep the press. 2 there is MA_ACTIVATEANDEAT: the press is
+    // discarded, so the first drag or right-click on an inactive picture
+    // would do nothing. Wine also asks before it honours the window manager's
+    // close of a window that is not active (hit-test HTCLOSE) and drops the
+    // close on that answer. The default answer keeps the press and the close
+    // (under Wine: MA_NOACTIVATE for a left press on the caption, so the drag
+    // starts, MA_ACTIVATE otherwise). Our X11 layer never asks.
+    if (message == WM_MOUSEACTIVATE) {
+        TRACE_MESSAGE("main", message, wParam, byDefault);
+        return byDefault;
+    }
+    // Default handling of a caption drag runs a message loop of its own until
+    // the button is released. A close that arrives meanwhile destroys the
+    // window inside that loop, and Wine's loop takes the WM_QUIT for itself,
+    // which would leave the program running without a window. Post it once
+    // more when the window is gone; a second post changes nothing.
+    if (!IsWindow(hwnd)) PostQuitMessage(0);
+    // 2 for every other message: as the hit-test answer it is HTCAPTION, so
+    // the whole picture drags the window and right-clicks arrive as
+    // non-client.
     TRACE_MESSAGE("main", message, wParam, HTCAPTION);
     return HTCAPTION;
 }

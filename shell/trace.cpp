@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 static FILE *traceFile;
 
@@ -9,6 +10,12 @@ void traceMessage(const char *procedure, UINT message, WPARAM wParam, LRESULT re
     const char *name = nullptr;
     switch (message) {
     case WM_NCHITTEST: name = "WM_NCHITTEST"; break;
+    case WM_MOUSEACTIVATE:
+        // The dialog's procedure leaves it to the default; its controls ask
+        // it on every click, which only Windows does.
+        if (std::strcmp(procedure, "main") != 0) return;
+        name = "WM_MOUSEACTIVATE";
+        break;
     case WM_NCRBUTTONDOWN: name = "WM_NCRBUTTONDOWN"; break;
     case WM_INITDIALOG: name = "WM_INITDIALOG"; break;
     case WM_COMMAND: name = "WM_COMMAND"; break;
