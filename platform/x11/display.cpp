@@ -92,6 +92,24 @@ bool openDisplay(const char *name) {
     return true;
 }
 
+std::string undrawableScreen() {
+    int bitsPerPixel = 0, count = 0;
+    if (XPixmapFormatValues *formats = XListPixmapFormats(display, &count)) {
+        for (int i = 0; i < count; ++i)
+            if (formats[i].depth == depth) bitsPerPixel = formats[i].bits_per_pixel;
+        XFree(formats);
+    }
+    // The picture and the dialog are drawn in 32-bit TrueColor pixels.
+    if (visual->c_class == TrueColor && depth >= 24 && bitsPerPixel == 32) return {};
+    const char *kind = visual->c_class == TrueColor     ? "TrueColor"
+                       : visual->c_class == DirectColor ? "DirectColor"
+                       : visual->c_class == PseudoColor ? "PseudoColor"
+                       : visual->c_class == StaticColor ? "StaticColor"
+                       : visual->c_class == GrayScale   ? "GrayScale"
+                                                        : "StaticGray";
+    return "depth " + std::to_string(depth) + ", " + std::to_string(bitsPerPixel) + " bits per pixel, " + kind;
+}
+
 void closeDisplay() {
     if (!display) return;
     std::vector<HWND> topLevels;

@@ -4,6 +4,7 @@
 // animation.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "internal.h"
 #include "particles_version.h"
@@ -67,6 +68,12 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "%s: cannot open display \"%s\"\n", program_invocation_short_name, name);
         else
             std::fprintf(stderr, "%s: cannot open display: DISPLAY is not set\n", program_invocation_short_name);
+        return 1;
+    }
+    const std::string undrawable = w32x::undrawableScreen();
+    if (!undrawable.empty()) {
+        std::fprintf(stderr, "%s: cannot draw on this screen (%s); it needs a 24-bit TrueColor screen\n",
+                     program_invocation_short_name, undrawable.c_str());
         return 1;
     }
     static char commandLine[] = "";

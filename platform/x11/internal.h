@@ -94,6 +94,9 @@ extern Atoms atoms;
 bool openDisplay(const char *name);
 // Destroys every window and disconnects; for tests that reopen.
 void closeDisplay();
+// Empty when the layer can draw on the screen's default visual; otherwise
+// what the screen is, for the one line the program prints before it ends.
+std::string undrawableScreen();
 
 // Brackets one request that may fail: other errors keep the default handler.
 // endErrorTrap() waits for the server and returns the X error code, 0 if none.

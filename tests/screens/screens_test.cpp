@@ -200,3 +200,26 @@ TEST_F(OffsetMonitor, ThePictureAndDesktopFollowThePrimaryMonitor) {
 }
 
 } // namespace
+
+// Screens whose pixels the layer does not draw: one line that says so and a
+// non-zero status at once, not a window that stays black.
+class UndrawableScreens : public ScreensTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UndrawableScreens, SayWhatTheScreenIsAndEnd) {
+    const int depth = GetParam();
+    ASSERT_TRUE(startServer(640, 480, {"-screen", "0", "640x480x" + std::to_string(depth)}));
+    program = xtest::spawn({PARTICLES_PROBE}, {"DISPLAY=" + server.name});
+    ASSERT_TRUE(xtest::waitExit(program, storm::TIMEOUT_MS)) << "still running on a " << depth << "-bit screen";
+    EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) != 0) << program.status;
+    // The probe build adds its own account of the work blocks; the program's
+    // words are the rest.
+    std::string said = program.errText;
+    const size_t probe = said.find("probe: work blocks");
+    if (probe != std::string::npos) said.erase(probe);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << program.errText;
+    EXPECT_NE(program.errText.find("depth " + std::to_string(depth)), std::string::npos) << program.errText;
+    EXPECT_FALSE(mainWindow()) << "a window was made before the screen was checked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, UndrawableScreens, ::testing::Values(8, 16),
+                         [](const ::testing::TestParamInfo<int> &info) { return std::to_string(info.param) + "bit"; });
