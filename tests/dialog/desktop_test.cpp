@@ -209,14 +209,7 @@ TEST_P(DesktopTest, ThePictureFloatsCentredDragsAndOpensOneFocusedDialog) {
 
     // The window manager's close, asked of it as a taskbar asks.
     const ::Window main = xtest::findWindowByName(d(), TITLE);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = main;
-    e.xclient.message_type = XInternAtom(d(), "_NET_CLOSE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[1] = 2;
-    XSendEvent(d(), DefaultRootWindow(d()), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(d(), False);
+    xtest::askWindowManagerToClose(d(), main);
     ASSERT_TRUE(xtest::waitExit(program, TIMEOUT_MS)) << "the program still runs";
     ASSERT_TRUE(WIFEXITED(program.status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(program.status), 255);

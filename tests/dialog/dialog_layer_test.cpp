@@ -61,6 +61,15 @@ LRESULT CALLBACK ownerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+// A popup to own the dialogs, on the layer's open connection.
+HWND makeOwner(int width, int height) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = ownerProc;
+    wc.lpszClassName = "dialog test owner";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, wc.lpszClassName, "owner", WS_POPUP, 0, 0, width, height, NULL, NULL, NULL, NULL);
+}
+
 class DialogLayerTest : public ::testing::Test {
 protected:
     xtest::Server server;
@@ -91,11 +100,7 @@ protected:
     // The layer's connection and an owner window, then the dialog, shown.
     void openDialog(const char *name = "Options") {
         ASSERT_TRUE(w32x::openDisplay(server.name.c_str()));
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = ownerProc;
-        wc.lpszClassName = "dialog test owner";
-        RegisterClassA(&wc);
-        owner = CreateWindowExA(0, wc.lpszClassName, "owner", WS_POPUP, 0, 0, 200, 100, NULL, NULL, NULL, NULL);
+        owner = makeOwner(200, 100);
         ASSERT_NE(owner, nullptr);
         dialog = CreateDialogParamA(GetModuleHandleA(NULL), name, owner, recordingProc, INIT_PARAM);
         ASSERT_NE(dialog, nullptr);
@@ -433,14 +438,7 @@ TEST_F(DialogLayerTest, UnderOpenboxTheWindowManagerGivesCaptionAndCloseBox) {
     clickControl(42);
     EXPECT_TRUE(commandHeard(MAKEWPARAM(ID_WINDOW_640, BN_CLICKED)));
     // The window manager's close: _NET_CLOSE_WINDOW asks it to close the dialog.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xDialog();
-    e.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[1] = 2; // from a pager or taskbar, acting for the user
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(d, False);
+    xtest::askWindowManagerToClose(d, xDialog());
     EXPECT_TRUE(pumpUntil([] { return !heardOf(WM_CLOSE).empty(); })) << "no WM_CLOSE";
 }
 
@@ -466,11 +464,7 @@ TEST_P(DialogTextFits, EveryCaptionFitsTheRoomItsControlGivesIt) {
     xtest::setResources(server.display, "Xft.dpi:\t" + std::to_string(dpi) + "\n");
     ASSERT_TRUE(w32x::openDisplay(server.name.c_str()));
     ASSERT_EQ(w32x::fontDpi(), dpi);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = ownerProc;
-    wc.lpszClassName = "dialog test owner";
-    RegisterClassA(&wc);
-    HWND owner = CreateWindowExA(0, wc.lpszClassName, "owner", WS_POPUP, 0, 0, 50, 50, NULL, NULL, NULL, NULL);
+    HWND owner = makeOwner(50, 50);
     HWND dialog = CreateDialogParamA(GetModuleHandleA(NULL), "Options", owner, recordingProc, 0);
     ASSERT_NE(dialog, nullptr);
     const w32x::DialogFont *font = w32x::fontOf(w32x::findWindow(dialog));
@@ -509,11 +503,7 @@ TEST(DialogTextAcrossConnections, ReopeningTheDisplayKeepsTextWorking) {
         const w32x::DialogFont *font = w32x::dialogFont(8);
         ASSERT_NE(font->xft, nullptr);
         EXPECT_GT(w32x::textWidth(font, "Options"), 0);
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = ownerProc;
-        wc.lpszClassName = "dialog test owner";
-        RegisterClassA(&wc);
-        HWND owner = CreateWindowExA(0, wc.lpszClassName, "owner", WS_POPUP, 0, 0, 50, 50, NULL, NULL, NULL, NULL);
+        HWND owner = makeOwner(50, 50);
         HWND dialog = CreateDialogParamA(GetModuleHandleA(NULL), "Options", owner, recordingProc, 0);
         ASSERT_NE(dialog, nullptr);
         ShowWindow(dialog, SW_SHOW);

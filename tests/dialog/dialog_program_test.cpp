@@ -503,14 +503,7 @@ TEST_F(DialogProgramTest, UnderOpenboxItsFrameCarriesCaptionAndCloseBox) {
         },
         TIMEOUT_MS));
     // Openbox's close, which it sends to the dialog as WM_DELETE_WINDOW.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = dialog;
-    e.xclient.message_type = XInternAtom(d(), "_NET_CLOSE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[1] = 2;
-    XSendEvent(d(), DefaultRootWindow(d()), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(d(), False);
+    xtest::askWindowManagerToClose(d(), dialog);
     ASSERT_TRUE(xtest::waitFor([&] { return dialogsShown().empty(); }, TIMEOUT_MS)) << "the dialog stays";
     ASSERT_TRUE(rightClickOpens(640, 512));
     EXPECT_TRUE(marked(defaultsWith({ID_COLOUR_GAS_FIRE})));

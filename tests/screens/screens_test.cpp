@@ -6,7 +6,6 @@
 // puts it, and still end with 255.
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,22 +139,13 @@ protected:
                                        home + "/xorg.conf", "-configdir", home + "/conf.d", "-logfile",
                                        home + "/xorg.log", "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts"});
         close(fds[1]);
-        std::string number;
-        pollfd p = {fds[0], POLLIN, 0};
-        for (int waited = 0; number.find('\n') == std::string::npos && waited < 15000; waited += 50) {
-            if (poll(&p, 1, 50) > 0) {
-                char c[16];
-                const ssize_t n = read(fds[0], c, sizeof c);
-                if (n <= 0) break;
-                number.append(c, static_cast<size_t>(n));
-            }
-        }
+        const std::string number = xtest::readDisplayNumber(fds[0], 15000);
         close(fds[0]);
-        if (number.find('\n') == std::string::npos) {
+        if (number.empty()) {
             xtest::stop(server.process);
             return error = "Xorg did not start: " + server.process.errText, false;
         }
-        server.name = ":" + number.substr(0, number.find('\n'));
+        server.name = ":" + number;
         server.display = XOpenDisplay(server.name.c_str());
         if (!server.display) return error = "cannot connect to " + server.name, false;
         // The program's windows come and go while this connection looks.

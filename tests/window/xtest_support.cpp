@@ -114,6 +114,22 @@ void stop(Child &child) {
     child.errFd = -1;
 }
 
+std::string readDisplayNumber(int fd, int timeoutMs) {
+    std::string number;
+    pollfd p = {fd, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        if (poll(&p, 1, 50) > 0) {
+            char c[16];
+            const ssize_t n = read(fd, c, sizeof c);
+            if (n <= 0) break;
+            number.append(c, static_cast<size_t>(n));
+        }
+    }
+    const size_t end = number.find('\n');
+    return end == std::string::npos ? std::string() : number.substr(0, end);
+}
+
 bool startServer(Server &server, int width, int height, const std::vector<std::string> &extraArgs,
                  uint32_t desktop, std::string &error) {
     int fds[2];
@@ -125,23 +141,13 @@ bool startServer(Server &server, int width, int height, const std::vector<std::s
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     server.process = spawn(argv);
     close(fds[1]);
-    std::string number;
-    pollfd p = {fds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        if (poll(&p, 1, 50) > 0) {
-            char c[16];
-            const ssize_t n = read(fds[0], c, sizeof c);
-            if (n <= 0) break;
-            number.append(c, static_cast<size_t>(n));
-        }
-    }
+    const std::string number = readDisplayNumber(fds[0], 10000);
     close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
+    if (number.empty()) {
         stop(server.process);
         return error = "Xvfb did not start: " + server.process.errText, false;
     }
-    server.name = ":" + number.substr(0, number.find('\n'));
+    server.name = ":" + number;
     server.display = XOpenDisplay(server.name.c_str());
     if (!server.display) return error = "cannot connect to " + server.name, false;
     server.width = width;
@@ -452,6 +458,17 @@ void sendDeleteWindow(Display *display, ::Window window) {
     e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &e);
+    XSync(display, False);
+}
+
+void askWindowManagerToClose(Display *display, ::Window window) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[1] = 2; // from a pager or taskbar, acting for the user
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XSync(display, False);
 }
 

@@ -42,6 +42,11 @@ struct Server {
     std::vector<Child> helpers; // what the window manager needs (a session bus), ended with the server
 };
 
+// What a server started with -displayfd writes to that descriptor when it is
+// ready: its display number, without the newline; empty when nothing came
+// within the time.
+std::string readDisplayNumber(int fd, int timeoutMs);
+
 // An Xvfb on a free display, 24-bit, with the root painted `desktop`.
 // False (and a message in `error`) when it does not come up.
 bool startServer(Server &server, int width, int height, const std::vector<std::string> &extraArgs,
@@ -98,6 +103,10 @@ void button(Display *display, unsigned button, bool down);
 void key(Display *display, const char *keysymName, bool down);
 // What a window manager sends for its close box: WM_DELETE_WINDOW.
 void sendDeleteWindow(Display *display, ::Window window);
+// Asks the window manager to close a client window (_NET_CLOSE_WINDOW), as a
+// taskbar or pager does for the user; the window manager then sends its
+// WM_DELETE_WINDOW.
+void askWindowManagerToClose(Display *display, ::Window window);
 // Left-drags from (x, y) by (dx, dy) in several steps.
 void drag(Display *display, int x, int y, int dx, int dy);
 

@@ -21,36 +21,18 @@
 
 #include <X11/Xlib.h>
 
+#include "wine_support.h"
 #include "xtest_support.h"
 
 namespace {
 
-constexpr uint32_t DESKTOP = 0x3A6EA5;
-constexpr char TITLE[] = "Virudarazed's Particles";
-constexpr int TIMEOUT_MS = 8000;
-// The first start of a Wine process with a fresh server takes a while.
-constexpr int WINE_START_MS = 30000;
+using namespace winetest;
 
 // Windows come and go while the tests look at them; a request about one that
 // is gone is no failure here.
 int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
 
-std::vector<std::string> readLines(const std::string &path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        // The Windows C runtime writes text files with CR LF.
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
-}
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::string out;
-    for (const std::string &l : lines) out += "  " + l + "\n";
-    return out;
-}
 
 // The picture is the middle 400 x 300 of the 1024 x 768 screen.
 constexpr xtest::Box PICTURE = {312, 234, 712, 534};

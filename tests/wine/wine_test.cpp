@@ -25,16 +25,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "wine_support.h"
 #include "xtest_support.h"
 #include "settings.h"
 
 namespace {
 
-constexpr uint32_t DESKTOP = 0x3A6EA5;
-constexpr char TITLE[] = "Virudarazed's Particles";
-constexpr int TIMEOUT_MS = 8000;
-// The first start of a Wine process with a fresh server takes a while.
-constexpr int WINE_START_MS = 30000;
+using namespace winetest;
 
 struct Rect {
     int left, top, width, height;
@@ -345,16 +342,6 @@ TEST_F(WineTest, DismissedDialogsLeaveNoWindowBehindAndTheDialogStillOpens) {
 
 // ---- message sequences
 
-std::vector<std::string> readLines(const std::string &path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        // The Windows C runtime writes text files with CR LF.
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
-}
 
 // The sequence both systems must agree on: the messages our procedures act
 // on, with what they answered. Hit tests are checked apart:
@@ -389,11 +376,6 @@ Sequence normalise(const std::vector<std::string> &lines) {
     return s;
 }
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::ostringstream out;
-    for (const std::string &l : lines) out << "  " << l << "\n";
-    return out.str();
-}
 
 class MessageSequenceTest : public WineTest {
 protected:
