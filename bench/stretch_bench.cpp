@@ -86,12 +86,14 @@ void perPixel(benchmark::State &state, const Frames &f) {
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Into the two buffers in turn, as the presentation draws.
 void runFast(benchmark::State &state, const Scenario *scenario, int shift) {
     Frames &f = framesOf(*scenario, shift);
-    const w32x::Pixels32 t = f.target(0);
+    int buffer = 0;
     for (auto _ : state) {
         w32x::stretchDib8(f.dibs[0].data(), f.width, f.height, f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(),
-                          f.outHeight(), t, nullptr);
+                          f.outHeight(), f.target(buffer), nullptr);
+        buffer ^= 1;
         benchmark::DoNotOptimize(f.out[0].data());
         benchmark::ClobberMemory();
     }
@@ -103,7 +105,7 @@ void runChanges(benchmark::State &state, const Scenario *scenario, int shift) {
     w32x::ShownCells shown;
     std::vector<RECT> rects;
     int buffer = 0, frame = 0;
-    size_t rectCount = 0;
+    size_t rectCount = 0, denseCount = 0;
     // The frame step leaves the image it wrote in the cache: so does the copy.
     std::vector<uint8_t> live(f.dibs[0].size());
     for (auto _ : state) {
@@ -114,12 +116,14 @@ void runChanges(benchmark::State &state, const Scenario *scenario, int shift) {
                                f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(), f.outHeight(), f.target(buffer));
         w32x::takeChangedRects(shown, buffer, rects);
         rectCount += rects.size();
+        denseCount += shown.dense;
         buffer ^= 1;
         frame = (frame + 1) % RECORDED_FRAMES;
         benchmark::ClobberMemory();
     }
     perPixel(state, f);
     state.counters["rects"] = double(rectCount) / double(state.iterations());
+    state.counters["dense"] = double(denseCount) / double(state.iterations()); // share of frames drawn whole
 }
 
 void runReference(benchmark::State &state, const Scenario *scenario, int shift) {
@@ -136,8 +140,9 @@ void runStores(benchmark::State &state, const Scenario *scenario, int shift) {
     Frames &f = framesOf(*scenario, shift);
     int value = 0;
     for (auto _ : state) {
-        std::memset(f.out[0].data(), ++value & 0xFF, f.out[0].size() * sizeof(uint32_t));
-        benchmark::DoNotOptimize(f.out[0].data());
+        std::vector<uint32_t> &out = f.out[value & 1]; // the two buffers in turn, as "fast"
+        std::memset(out.data(), ++value & 0xFF, out.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     perPixel(state, f);

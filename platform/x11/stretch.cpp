@@ -259,6 +259,11 @@ bool sameBytes(const uint8_t *a, const uint8_t *b, int n) {
     return n == CHUNK_CELLS ? same16(a, b) : std::memcmp(a, b, static_cast<size_t>(n)) == 0;
 }
 
+// A picture is dense when more than one chunk in DENSE_SHARE changes: then
+// comparing and converting piecemeal costs more than converting whole rows
+// (measured with stretch_bench at every zoom).
+constexpr size_t DENSE_SHARE = 8;
+
 int chunksPerTile(const ShownCells &s) { return (TILE_PIXELS_WIDE >> s.shift) / CHUNK_CELLS; }
 int tileRows(const ShownCells &s) { return TILE_PIXELS_HIGH >> s.shift; }
 
@@ -318,7 +323,17 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         s.stale[0].assign(chunks, 1);
         s.stale[1].assign(chunks, 1);
         s.changed.assign(static_cast<size_t>(s.rows) * s.tileColumns, 0);
+        s.whole.assign(static_cast<size_t>(s.rows), 0);
+        s.pass.assign(static_cast<size_t>(s.rows), 0);
+        s.dense = false;
     }
+    // Dense pictures: every row but the sampled ones is drawn whole, with
+    // no copy kept but of the rows to be sampled next.
+    const bool dense = s.dense;
+    auto compared = [&](int cy) {
+        return s.known[static_cast<size_t>(cy)] == 1 && (!dense || cy % SAMPLE_ROWS == s.phase);
+    };
+    size_t looked = 0, changes = 0; // chunks of the rows compared, and how many of them changed
 
     const int tileShift = 2 - shift; // chunks per tile: 4, 2 or 1
     // The chunks that will likely be looked at lie scattered over large
@@ -327,7 +342,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
     const uint8_t *staleAll = s.stale[buffer].data();
     auto prefetchRow = [&](int cy) {
 #ifdef __SSE2__
-        if (cy >= s.rows || !s.known[static_cast<size_t>(cy)]) return;
+        if (cy >= s.rows || !compared(cy)) return;
         const int y = originY + cy * zoom;
         if (y < top || y >= bottom) return;
         const size_t at = static_cast<size_t>(cy) * s.chunkColumns;
@@ -357,13 +372,19 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
     const int firstRow = (top - originY) >> shift, endRow = ((bottom - 1 - originY) >> shift) + 1;
     prefetchRow(firstRow);
     for (int cy = firstRow; cy < endRow; ++cy) {
+        // A row drawn again starts a new pass over the picture, which
+        // samples other rows.
+        if (s.pass[static_cast<size_t>(cy)] == s.passes) {
+            ++s.passes;
+            s.phase = (s.phase + 1) % SAMPLE_ROWS;
+        }
+        s.pass[static_cast<size_t>(cy)] = s.passes;
         prefetchRow(cy + 1);
         const int y0 = std::max(top, originY + cy * zoom), y1 = std::min(bottom, originY + (cy + 1) * zoom);
         const uint8_t *row = sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y0);
         // Cell column 0 shows the source pixel under target column originX.
         const uint8_t *source = row + ((originX - xDest) >> shift);
         uint8_t *cells = s.cells.data() + static_cast<size_t>(cy) * columns;
-        const bool known = s.known[static_cast<size_t>(cy)] != 0;
         const size_t chunkRow = static_cast<size_t>(cy) * s.chunkColumns;
         uint8_t *nonzero = s.nonzero.data() + chunkRow;
         uint8_t *stale = s.stale[buffer].data() + chunkRow;
@@ -377,6 +398,29 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
                 std::memcpy(target.pixels + static_cast<size_t>(y) * target.stride + x0, first + x0,
                             static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
         };
+        if (!compared(cy)) {
+            // The whole row, as a full conversion draws it; what it shows is
+            // then all in `cells` (or not kept), and the other buffer lacks
+            // all of it. Dense draws leave the flags to one pass below.
+            convert(0, columns);
+            if (!dense || cy % SAMPLE_ROWS == (s.phase + 1) % SAMPLE_ROWS) {
+                std::memcpy(cells, source, static_cast<size_t>(columns));
+                std::memset(nonzero, 1, static_cast<size_t>(s.chunkColumns));
+                s.known[static_cast<size_t>(cy)] = 1;
+            } else {
+                s.known[static_cast<size_t>(cy)] = 2;
+            }
+            if (dense) continue;
+            std::memset(stale, 0, static_cast<size_t>(s.chunkColumns));
+            if (otherStale) std::memset(otherStale, 1, static_cast<size_t>(s.chunkColumns));
+            std::memset(changed, 1, static_cast<size_t>(s.tileColumns));
+            s.whole[static_cast<size_t>(cy)] = static_cast<uint8_t>(buffer + 1);
+            continue;
+        }
+        // Drawn into the other buffer, this row may no longer be all in the
+        // one that held it.
+        if (s.whole[static_cast<size_t>(cy)] != buffer + 1) s.whole[static_cast<size_t>(cy)] = 0;
+        looked += static_cast<size_t>(s.chunkColumns);
         // Which chunks of the source row are dark, four at a time where
         // they are: most of a picture is, and stays so.
         uint8_t *dark = s.rowDark.data();
@@ -396,7 +440,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         // buffer lacks need a look.
         int *look = s.rowLook.data(), looks = 0;
         k = 0;
-        if (known) {
+        {
 #ifdef __SSE2__
             for (; k + 16 <= s.chunkColumns; k += 16) {
                 const auto load = [&](const uint8_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k)); };
@@ -408,8 +452,6 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
 #endif
             for (; k < s.chunkColumns; ++k)
                 if (!dark[k] || nonzero[k] || stale[k]) look[looks++] = k;
-        } else {
-            for (; k < s.chunkColumns; ++k) look[looks++] = k;
         }
 
         int spanStart = -1, spanEnd = -1;
@@ -417,10 +459,14 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             const int k = look[i];
             const int c0 = k * CHUNK_CELLS, n = std::min(CHUNK_CELLS, columns - c0);
             bool change;
-            if (!known) change = true;
-            else if (!nonzero[k]) change = !dark[k];
-            else change = !sameBytes(source + c0, cells + c0, n);
+            if (!nonzero[k]) {
+                change = !dark[k];
+            } else {
+                change = !sameBytes(source + c0, cells + c0, n);
+                if (!change && dark[k]) nonzero[k] = 0; // shown dark: no copy needed from now on
+            }
             if (change) {
+                ++changes;
                 nonzero[k] = !dark[k];
                 if (!dark[k]) copyBytes(cells + c0, source + c0, n);
                 changed[k >> tileShift] = 1;
@@ -436,8 +482,19 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             spanEnd = c0 + n;
         }
         if (spanStart >= 0) convert(spanStart, spanEnd);
-        s.known[static_cast<size_t>(cy)] = 1;
     }
+    if (dense) {
+        // Every row drawn is now all in this buffer, the other lacks all of
+        // it, and all of it is to be put.
+        const size_t chunks = static_cast<size_t>(endRow - firstRow) * s.chunkColumns;
+        const size_t at = static_cast<size_t>(firstRow) * s.chunkColumns;
+        std::memset(s.stale[buffer].data() + at, 0, chunks);
+        if (buffers > 1) std::memset(s.stale[buffer ^ 1].data() + at, 1, chunks);
+        std::memset(s.changed.data() + static_cast<size_t>(firstRow) * s.tileColumns, 1,
+                    static_cast<size_t>(endRow - firstRow) * s.tileColumns);
+        std::memset(s.whole.data() + firstRow, buffer + 1, static_cast<size_t>(endRow - firstRow));
+    }
+    if (looked) s.dense = changes * DENSE_SHARE > looked;
     return true;
 }
 
@@ -459,6 +516,15 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
             const int r1 = std::min(s.rows, r0 + height);
             here.clear();
             int runStart = -1;
+            // A band drawn whole into this buffer: one run, no tile looked at.
+            bool wholeBand = true;
+            for (int cy = r0; cy < r1 && wholeBand; ++cy) wholeBand = s.whole[static_cast<size_t>(cy)] == buffer + 1;
+            if (wholeBand) {
+                std::memset(s.changed.data() + static_cast<size_t>(r0) * s.tileColumns, 0,
+                            static_cast<size_t>(r1 - r0) * s.tileColumns);
+                std::memset(s.whole.data() + r0, 0, static_cast<size_t>(r1 - r0));
+                runStart = 0;
+            }
             auto endRun = [&](int t) {
                 if (runStart < 0) return;
                 const RECT r = cellRect(s, runStart * width, r0, std::min(s.columns, t * width), r1);
@@ -473,7 +539,7 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
                 here.push_back(rects.size());
                 rects.push_back(r);
             };
-            for (int t = 0; t < s.tileColumns; ++t) {
+            for (int t = wholeBand ? s.tileColumns : 0; t < s.tileColumns; ++t) {
                 bool put = false, whole = true;
                 for (int cy = r0; cy < r1; ++cy) put |= s.changed[static_cast<size_t>(cy) * s.tileColumns + t] != 0;
                 if (put)
@@ -494,6 +560,8 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
                 }
             }
             endRun(s.tileColumns);
+            for (int cy = r0; cy < r1; ++cy)
+                if (s.whole[static_cast<size_t>(cy)] == buffer + 1) s.whole[static_cast<size_t>(cy)] = 0;
             above.swap(here);
         }
     }
@@ -504,7 +572,7 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
 void markAllChanged(ShownCells &s) {
     if (s.shift < 0) return;
     for (int cy = 0; cy < s.rows; ++cy)
-        if (s.known[static_cast<size_t>(cy)])
+        if (s.known[static_cast<size_t>(cy)] != 0)
             std::fill_n(s.changed.begin() + static_cast<std::ptrdiff_t>(cy) * s.tileColumns, s.tileColumns, 1);
 }
 

@@ -62,14 +62,24 @@ struct ShownCells {
     int columns = 0, rows = 0, chunkColumns = 0, tileColumns = 0;
     uint32_t colours[256] = {};
     std::vector<uint8_t> cells;    // rows x columns, row 0 at the top; see `nonzero`
-    std::vector<uint8_t> known;    // per cell row: the window shows what `cells` and `nonzero` say
+    std::vector<uint8_t> known;    // per cell row: 1 the window shows what `cells` and `nonzero` say,
+                                   // 2 it shows what was drawn but no copy was kept, 0 nothing drawn
     std::vector<uint8_t> nonzero;  // rows x chunkColumns: 0 shows all index 0, 1 shows what `cells` holds
     std::vector<uint8_t> stale[2]; // rows x chunkColumns: the buffer lacks a change
     std::vector<uint8_t> changed;  // rows x tileColumns: to be put from the buffer drawn next
+    std::vector<uint8_t> whole;    // per cell row: b + 1 when buffer b holds it all and all of it is to be put
     RECT pending = {};             // also to be put: changes of a grid given up
     std::vector<uint8_t> rowDark;  // scratch: per chunk of a source row, whether it is all index 0
     std::vector<int> rowLook;      // scratch: the chunks of a row to look at
+    // Where most chunks change, looking costs more than converting: such
+    // pictures are drawn whole, but for one row in SAMPLE_ROWS, a different
+    // one each draw, compared as before to tell when they calm down.
+    bool dense = false;
+    int phase = 0;                 // the rows cy % SAMPLE_ROWS == phase are sampled
+    uint8_t passes = 0;            // passes over the picture, counted as rows are drawn again
+    std::vector<uint8_t> pass;     // per cell row: the pass that last drew it
 };
+constexpr int SAMPLE_ROWS = 16;
 
 // Like stretchDib8 into buffer `buffer` (0 or 1) of `buffers` (1 or 2) that
 // alternate on one window, writing only what that buffer lacks. False, with

@@ -2,7 +2,7 @@
 // windows receive the rectangles put from one or two buffers used in turn,
 // as the X11 layer puts them, and after every frame must show exactly what a
 // full conversion of that frame shows, over long seeded runs at every zoom,
-// with whole-picture and row-by-row draws, moves of the picture, palette
+// with whole-picture and row-by-row draws, sparse and dense pictures, moves of the picture, palette
 // changes, exposures that wipe the window, frames that come back to an older
 // picture, and stretches that are no integer zoom in between.
 #include <gtest/gtest.h>
@@ -28,8 +28,13 @@ struct Picture {
         : width(w), height(h), stride(w32x::dibStride(w, 8)), bits(static_cast<size_t>(stride) * h), random(seed) {
         for (int i = 0; i < 40; ++i) particles.emplace_back(int(random() % w), int(random() % h));
     }
-    void step() {
+    // `sparks` more pixels lit anywhere: many make a picture where most
+    // chunks change every frame.
+    void step(int sparks) {
         for (uint8_t &b : bits) b = b > 24 ? static_cast<uint8_t>(b - 24) : 0;
+        for (int i = 0; i < sparks; ++i)
+            bits[static_cast<size_t>(random() % static_cast<uint32_t>(height)) * stride +
+                 random() % static_cast<uint32_t>(width)] = static_cast<uint8_t>(1 + random() % 255);
         for (auto &[x, y] : particles) {
             x = std::clamp(x + int(random() % 7) - 3, 0, width - 1);
             y = std::clamp(y + int(random() % 7) - 3, 0, height - 1);
@@ -137,7 +142,7 @@ TEST_P(ChangedCellsTest, TheWindowShowsAFullConversionOfEveryFrame) {
         if (frame % 13 == 6 && history.size() >= 3)
             picture.bits = history[history.size() - 3];
         else if (frame % 17 != 9) // some frames show the same picture again
-            picture.step();
+            picture.step((frame / 60) % 2 ? c.imageWidth * c.imageHeight / 20 : 0); // sparse and dense spells
         if (frame % 37 == 20) setPalette(static_cast<uint32_t>(frame));
         if (frame % 50 == 25) { // the picture moves, partly off the window
             xDest = -static_cast<int>(random() % static_cast<uint32_t>(c.imageWidth * zoom / 3 + 1));
