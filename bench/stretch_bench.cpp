@@ -92,7 +92,7 @@ void runFast(benchmark::State &state, const Scenario *scenario, int shift) {
     int buffer = 0;
     for (auto _ : state) {
         w32x::stretchDib8(f.dibs[0].data(), f.width, f.height, f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(),
-                          f.outHeight(), f.target(buffer), nullptr);
+                          f.outHeight(), f.target(buffer), nullptr, true);
         buffer ^= 1;
         benchmark::DoNotOptimize(f.out[0].data());
         benchmark::ClobberMemory();
@@ -113,7 +113,7 @@ void runChanges(benchmark::State &state, const Scenario *scenario, int shift) {
         std::memcpy(live.data(), f.dibs[static_cast<size_t>(frame)].data(), live.size());
         state.ResumeTiming();
         w32x::drawChangedCells(shown, buffer, 2, live.data(), f.width, f.height,
-                               f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(), f.outHeight(), f.target(buffer));
+                               f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(), f.outHeight(), f.target(buffer), true);
         w32x::takeChangedRects(shown, buffer, rects);
         rectCount += rects.size();
         denseCount += shown.dense;

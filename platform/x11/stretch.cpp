@@ -23,20 +23,25 @@ unsigned long placeChannel(unsigned value, unsigned long mask) {
 
 namespace {
 
-// One destination row at zoom 1 << SHIFT: `out` receives the columns
-// [skip, skip + count) of the zoomed row whose source starts at `source`.
-// Runs of index 0, the dark background that most of a picture is, are
-// stored without lookups.
-template <int SHIFT>
-void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out) {
+// Destination rows at zoom 1 << SHIFT: `out` and the `rows` - 1 rows below
+// it, `stride` pixels apart, receive the columns [skip, skip + count) of the
+// zoomed row whose source starts at `source`; each value is stored to every
+// row at once, so that no row is read back to be copied. Runs of index 0,
+// the dark background that most of a picture is, are stored without lookups.
+template <int SHIFT, bool STREAM>
+void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out, int rows,
+             size_t stride) {
     constexpr int ZOOM = 1 << SHIFT;
+    const auto set = [&](uint32_t *to, uint32_t c) {
+        for (int r = 0; r < rows; ++r) to[r * stride] = c;
+    };
     source += skip >> SHIFT;
     // A partly cut first source pixel.
     int lead = (ZOOM - (skip & (ZOOM - 1))) & (ZOOM - 1);
     if (lead > count) lead = count;
     if (lead) {
         const uint32_t c = colours[*source++];
-        for (int i = 0; i < lead; ++i) *out++ = c;
+        for (int i = 0; i < lead; ++i) set(out++, c);
         count -= lead;
     }
     int whole = count >> SHIFT;
@@ -44,72 +49,100 @@ void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int c
     // Sixteen output bytes a store: stores, not palette loads, are what
     // limits this loop.
     auto *v = reinterpret_cast<__m128i *>(out);
+    // Streamed stores go around the cache (`out` and `stride` are then
+    // 16-byte aligned).
+    const auto put = [&](__m128i *to, __m128i value) {
+        for (int r = 0; r < rows; ++r) {
+            auto *at = reinterpret_cast<__m128i *>(reinterpret_cast<uint32_t *>(to) + r * stride);
+            if constexpr (STREAM) _mm_stream_si128(at, value);
+            else _mm_storeu_si128(at, value);
+        }
+    };
     const __m128i dark = _mm_set1_epi32(static_cast<int>(colours[0]));
     if constexpr (SHIFT == 0) {
         for (; whole >= 16; whole -= 16, source += 16) {
             const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source));
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(indices, _mm_setzero_si128())) == 0xFFFF) {
-                for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, dark);
+                for (int i = 0; i < 4; ++i) put(v++, dark);
                 continue;
             }
             for (int i = 0; i < 16; i += 4)
-                _mm_storeu_si128(v++, _mm_setr_epi32(static_cast<int>(colours[source[i]]),
+                put(v++, _mm_setr_epi32(static_cast<int>(colours[source[i]]),
                                                      static_cast<int>(colours[source[i + 1]]),
                                                      static_cast<int>(colours[source[i + 2]]),
                                                      static_cast<int>(colours[source[i + 3]])));
         }
         for (; whole >= 4; whole -= 4, source += 4)
-            _mm_storeu_si128(v++, _mm_setr_epi32(static_cast<int>(colours[source[0]]), static_cast<int>(colours[source[1]]),
+            put(v++, _mm_setr_epi32(static_cast<int>(colours[source[0]]), static_cast<int>(colours[source[1]]),
                                                  static_cast<int>(colours[source[2]]), static_cast<int>(colours[source[3]])));
     } else if constexpr (SHIFT == 1) {
         for (; whole >= 8; whole -= 8, source += 8) {
             uint64_t eight;
             std::memcpy(&eight, source, sizeof eight);
             if (eight == 0) {
-                for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, dark);
+                for (int i = 0; i < 4; ++i) put(v++, dark);
                 continue;
             }
             for (int i = 0; i < 8; i += 2) {
                 const int c0 = static_cast<int>(colours[source[i]]), c1 = static_cast<int>(colours[source[i + 1]]);
-                _mm_storeu_si128(v++, _mm_setr_epi32(c0, c0, c1, c1));
+                put(v++, _mm_setr_epi32(c0, c0, c1, c1));
             }
         }
         for (; whole >= 2; whole -= 2, source += 2) {
             const int c0 = static_cast<int>(colours[source[0]]), c1 = static_cast<int>(colours[source[1]]);
-            _mm_storeu_si128(v++, _mm_setr_epi32(c0, c0, c1, c1));
+            put(v++, _mm_setr_epi32(c0, c0, c1, c1));
         }
     } else {
         for (; whole >= 4; whole -= 4, source += 4) {
             uint32_t four;
             std::memcpy(&four, source, sizeof four);
             if (four == 0) {
-                for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, dark);
+                for (int i = 0; i < 4; ++i) put(v++, dark);
                 continue;
             }
-            for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, _mm_set1_epi32(static_cast<int>(colours[source[i]])));
+            for (int i = 0; i < 4; ++i) put(v++, _mm_set1_epi32(static_cast<int>(colours[source[i]])));
         }
-        for (; whole >= 1; --whole, ++source) _mm_storeu_si128(v++, _mm_set1_epi32(static_cast<int>(colours[*source])));
+        for (; whole >= 1; --whole, ++source) put(v++, _mm_set1_epi32(static_cast<int>(colours[*source])));
     }
     out = reinterpret_cast<uint32_t *>(v);
 #endif
     for (; whole > 0; --whole, out += ZOOM) {
         const uint32_t c = colours[*source++];
-        for (int i = 0; i < ZOOM; ++i) out[i] = c;
+        for (int i = 0; i < ZOOM; ++i) set(out + i, c);
     }
     const int tail = count & (ZOOM - 1);
     if (tail) {
         const uint32_t c = colours[*source];
-        for (int i = 0; i < tail; ++i) out[i] = c;
+        for (int i = 0; i < tail; ++i) set(out + i, c);
     }
 }
 
-void zoomRowAt(int shift, const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out) {
+// `stream`: the target is read next by another process (the X server), not
+// by us: stores that go around the cache spare it the round trips of lines
+// that the server's reading left in its cache.
+void zoomRowAt(int shift, const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out,
+               int rows, size_t stride, bool stream) {
+#ifdef __SSE2__
+    const int zoom = 1 << shift, lead = std::min(count, (zoom - (skip & (zoom - 1))) & (zoom - 1));
+    if (stream && ((reinterpret_cast<uintptr_t>(out + lead) | stride * sizeof(uint32_t)) & 15) == 0) {
+        switch (shift) {
+        case 0: zoomRow<0, true>(source, colours, skip, count, out, rows, stride); break;
+        case 1: zoomRow<1, true>(source, colours, skip, count, out, rows, stride); break;
+        default: zoomRow<2, true>(source, colours, skip, count, out, rows, stride); break;
+        }
+        return;
+    }
+#else
+    (void)stream;
+#endif
     switch (shift) {
-    case 0: zoomRow<0>(source, colours, skip, count, out); break;
-    case 1: zoomRow<1>(source, colours, skip, count, out); break;
-    default: zoomRow<2>(source, colours, skip, count, out); break;
+    case 0: zoomRow<0, false>(source, colours, skip, count, out, rows, stride); break;
+    case 1: zoomRow<1, false>(source, colours, skip, count, out, rows, stride); break;
+    default: zoomRow<2, false>(source, colours, skip, count, out, rows, stride); break;
     }
 }
+
+
 
 // The zoom 1, 2 or 4 of a source rectangle inside the DIB; -1 otherwise.
 int integerZoom(int dibWidth, int dibHeight, int xSrc, int ySrc, int srcWidth, int srcHeight, int destWidth,
@@ -130,25 +163,22 @@ const uint8_t *sourceRow(const uint8_t *bits, int dibWidth, int dibHeight, int x
     return bits + static_cast<size_t>(row) * dibStride(dibWidth, 8) + xSrc;
 }
 
-// Each source row is converted once and its repeats are copies.
+// Each source row is converted once, into all the rows that repeat it.
 void stretchZoomed(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
                    int srcHeight, int xDest, int yDest, int shift, int left, int top, int right, int bottom,
-                   const Pixels32 &target) {
+                   const Pixels32 &target, bool stream) {
     const int count = right - left;
-    const uint32_t *previous = nullptr;
-    int previousFromTop = -1;
-    for (int y = top; y < bottom; ++y) {
-        uint32_t *out = target.pixels + static_cast<size_t>(y) * target.stride + left;
+    for (int y = top; y < bottom;) {
         const int fromTop = (y - yDest) >> shift;
-        if (fromTop == previousFromTop) {
-            std::memcpy(out, previous, static_cast<size_t>(count) * sizeof(uint32_t));
-            continue;
-        }
+        const int end = std::min(bottom, yDest + ((fromTop + 1) << shift));
         zoomRowAt(shift, sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y), colours,
-                  left - xDest, count, out);
-        previous = out;
-        previousFromTop = fromTop;
+                  left - xDest, count, target.pixels + static_cast<size_t>(y) * target.stride + left, end - y,
+                  static_cast<size_t>(target.stride), stream);
+        y = end;
     }
+#ifdef __SSE2__
+    if (stream) _mm_sfence();
+#endif
 }
 
 // Grows `touched` by `drawn`.
@@ -166,7 +196,7 @@ void addTouched(RECT *touched, const RECT &drawn) {
 
 int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
                 int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, const Pixels32 &target,
-                RECT *touched) {
+                RECT *touched, bool stream) {
     if (!bits || dibWidth <= 0 || dibHeight == 0 || srcWidth <= 0 || srcHeight <= 0 || destWidth <= 0 ||
         destHeight <= 0)
         return 0;
@@ -178,7 +208,7 @@ int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t
     const int shift = integerZoom(dibWidth, dibHeight, xSrc, ySrc, srcWidth, srcHeight, destWidth, destHeight);
     if (shift >= 0) {
         stretchZoomed(bits, dibWidth, dibHeight, colours, xSrc, ySrc, srcHeight, xDest, yDest, shift, left, top, right,
-                      bottom, target);
+                      bottom, target, stream);
         addTouched(touched, {left, top, right, bottom});
         return srcHeight;
     }
@@ -259,10 +289,12 @@ bool sameBytes(const uint8_t *a, const uint8_t *b, int n) {
     return n == CHUNK_CELLS ? same16(a, b) : std::memcmp(a, b, static_cast<size_t>(n)) == 0;
 }
 
-// A picture is dense when more than one chunk in DENSE_SHARE changes: then
-// comparing and converting piecemeal costs more than converting whole rows
-// (measured with stretch_bench at every zoom).
-constexpr size_t DENSE_SHARE = 8;
+// A picture is dense when more than one chunk in DENSE_SHARE[shift]
+// changes: then comparing and converting piecemeal costs more than
+// converting whole rows. A chunk's conversion grows with the square of the
+// zoom and its comparison does not, so the share grows with the zoom; the
+// figures are measured with stretch_bench and program_bench.
+constexpr size_t DENSE_SHARE[3] = {8, 4, 2};
 
 int chunksPerTile(const ShownCells &s) { return (TILE_PIXELS_WIDE >> s.shift) / CHUNK_CELLS; }
 int tileRows(const ShownCells &s) { return TILE_PIXELS_HIGH >> s.shift; }
@@ -284,7 +316,7 @@ void forgetShown(ShownCells &s) {
 
 bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bits, int dibWidth, int dibHeight,
                       const uint32_t colours[256], int xSrc, int ySrc, int srcWidth, int srcHeight, int xDest, int yDest,
-                      int destWidth, int destHeight, const Pixels32 &target) {
+                      int destWidth, int destHeight, const Pixels32 &target, bool stream) {
     if (!bits || dibWidth <= 0 || dibHeight == 0 || srcWidth <= 0 || srcHeight <= 0 || target.width <= 0 ||
         target.height <= 0)
         return false;
@@ -393,10 +425,8 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         uint32_t *first = target.pixels + static_cast<size_t>(y0) * target.stride;
         auto convert = [&](int c0, int c1) {
             const int x0 = std::max(left, originX + c0 * zoom), x1 = std::min(right, originX + c1 * zoom);
-            zoomRowAt(shift, row, colours, x0 - xDest, x1 - x0, first + x0);
-            for (int y = y0 + 1; y < y1; ++y)
-                std::memcpy(target.pixels + static_cast<size_t>(y) * target.stride + x0, first + x0,
-                            static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+            zoomRowAt(shift, row, colours, x0 - xDest, x1 - x0, first + x0, y1 - y0,
+                      static_cast<size_t>(target.stride), stream);
         };
         if (!compared(cy)) {
             // The whole row, as a full conversion draws it; what it shows is
@@ -494,7 +524,10 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
                     static_cast<size_t>(endRow - firstRow) * s.tileColumns);
         std::memset(s.whole.data() + firstRow, buffer + 1, static_cast<size_t>(endRow - firstRow));
     }
-    if (looked) s.dense = changes * DENSE_SHARE > looked;
+    if (looked) s.dense = changes * DENSE_SHARE[shift] > looked;
+#ifdef __SSE2__
+    if (stream) _mm_sfence();
+#endif
     return true;
 }
 

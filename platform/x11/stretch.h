@@ -45,10 +45,13 @@ inline unsigned long pixelOfRgb(unsigned red, unsigned green, unsigned blue, uns
 // (ySrc counts from the bottom row), < 0 top-down; DIB rows are padded to
 // 4 bytes. `colours` maps palette indices to target pixels. The part of the
 // target written is added to `touched`. Returns srcHeight, or 0 for
-// arguments it cannot draw.
+// arguments it cannot draw. `stream`: the target is read next by another
+// process, not by the caller (shared memory of the X server): the stores go
+// around the cache, so that the lines the server's reading left in its cache
+// need not come back before they are written. The bytes are the same.
 int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
                 int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, const Pixels32 &target,
-                RECT *touched);
+                RECT *touched, bool stream = false);
 
 constexpr int TILE_PIXELS_WIDE = 64, TILE_PIXELS_HIGH = 16;
 constexpr int CHUNK_CELLS = 16; // cells compared and converted together
@@ -87,7 +90,7 @@ constexpr int SAMPLE_ROWS = 16;
 // inside the DIB; draw those with stretchDib8 and then forgetShown.
 bool drawChangedCells(ShownCells &shown, int buffer, int buffers, const uint8_t *bits, int dibWidth, int dibHeight,
                       const uint32_t colours[256], int xSrc, int ySrc, int srcWidth, int srcHeight, int xDest, int yDest,
-                      int destWidth, int destHeight, const Pixels32 &target);
+                      int destWidth, int destHeight, const Pixels32 &target, bool stream = false);
 
 // The rectangles of `buffer` to put so that the window shows every change
 // drawn since the last put, merged along tile rows and down columns; the

@@ -69,15 +69,15 @@ struct Presentation {
     Presentation(int width, int height, int count) : window(width, height, WIPED) {
         for (int i = 0; i < count; ++i) buffers.emplace_back(width, height, 0);
     }
-    void draw(const Call &c, const uint32_t colours[256]) {
+    void draw(const Call &c, const uint32_t colours[256], bool stream) {
         const w32x::Pixels32 target = buffers[static_cast<size_t>(current)].view();
         if (w32x::drawChangedCells(shown, current, static_cast<int>(buffers.size()), c.bits, c.dibWidth, c.dibHeight,
                                    colours, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight, c.xDest, c.yDest, c.destWidth,
-                                   c.destHeight, target))
+                                   c.destHeight, target, stream))
             return;
         w32x::forgetShown(shown);
         w32x::stretchDib8(c.bits, c.dibWidth, c.dibHeight, colours, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight, c.xDest,
-                          c.yDest, c.destWidth, c.destHeight, target, &shown.pending);
+                          c.yDest, c.destWidth, c.destHeight, target, &shown.pending, stream);
     }
     void put() {
         w32x::takeChangedRects(shown, current, rects);
@@ -182,7 +182,8 @@ TEST_P(ChangedCellsTest, TheWindowShowsAFullConversionOfEveryFrame) {
                              yDest, c.imageWidth * zoom, c.imageHeight * zoom});
         }
         const int drawn = p.current;
-        for (const Call &call : calls) p.draw(call, colours);
+        // Stores through the cache and around it, in turn: the same bytes.
+        for (const Call &call : calls) p.draw(call, colours, frame % 3 == 1);
         p.put();
         if (::testing::Test::HasFatalFailure()) return;
 
@@ -233,11 +234,12 @@ TEST(StretchDarkRuns, SameAsPixelByPixel) {
         for (int i = 0; i < 60; ++i) bits[random() % bits.size()] = static_cast<uint8_t>(1 + random() % 255);
         uint32_t colours[256];
         for (uint32_t i = 0; i < 256; ++i) colours[i] = 0x10203u * i + 0x55;
-        for (int xDest : {0, -1, -3, -37}) {
+        for (int xDest : {0, -1, -3, -4, -37}) {
+            const bool stream = xDest != -3;
             Image out(width * zoom - 5, height * zoom, WIPED);
             const Call call{bits.data(), width, height, 0, 0, width, height, xDest, 0, width * zoom, height * zoom};
             w32x::stretchDib8(bits.data(), width, height, colours, 0, 0, width, height, xDest, 0, width * zoom,
-                              height * zoom, out.view(), nullptr);
+                              height * zoom, out.view(), nullptr, stream);
             for (int y = 0; y < out.height; ++y)
                 for (int x = 0; x < out.width; ++x) {
                     uint32_t pixel = WIPED;
