@@ -2,7 +2,9 @@
 // 4x for the window size of each shared scenario, on the scenario's own
 // frames after its warm-up (at 2x and 4x with the zoom clicked too), beside
 // a pixel-by-pixel reference and a plain store pass over the same output.
-// "fast" converts a whole frame; "changes" is what the presentation does per
+// "fast" converts a whole frame with the stores the presentation makes into
+// the X server's shared images (around the cache), "cached" the same through
+// the cache, both into two buffers in turn; "changes" is what the presentation does per
 // frame: a run of consecutive frames drawn into two buffers in turn, each
 // converting only what it lacks, and the rectangles to put taken; each frame
 // is copied into one image first, untimed, as the frame step writes it.
@@ -86,13 +88,14 @@ void perPixel(benchmark::State &state, const Frames &f) {
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Into the two buffers in turn, as the presentation draws.
-void runFast(benchmark::State &state, const Scenario *scenario, int shift) {
+// Into the two buffers in turn, as the presentation draws; streamed, as into
+// the X server's shared images, or through the cache.
+void runFast(benchmark::State &state, const Scenario *scenario, int shift, bool stream) {
     Frames &f = framesOf(*scenario, shift);
     int buffer = 0;
     for (auto _ : state) {
         w32x::stretchDib8(f.dibs[0].data(), f.width, f.height, f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(),
-                          f.outHeight(), f.target(buffer), nullptr, true);
+                          f.outHeight(), f.target(buffer), nullptr, stream);
         buffer ^= 1;
         benchmark::DoNotOptimize(f.out[0].data());
         benchmark::ClobberMemory();
@@ -152,7 +155,9 @@ const int REGISTERED = [] {
     for (const Scenario &scenario : SCENARIOS) {
         for (int shift = 0; shift <= 2; ++shift) {
             const std::string name = std::string(scenario.name) + "/" + std::to_string(1 << shift) + "x/";
-            benchmark::RegisterBenchmark((name + "fast").c_str(), runFast, &scenario, shift)
+            benchmark::RegisterBenchmark((name + "fast").c_str(), runFast, &scenario, shift, true)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((name + "cached").c_str(), runFast, &scenario, shift, false)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark((name + "changes").c_str(), runChanges, &scenario, shift)
                 ->Unit(benchmark::kMicrosecond);

@@ -32,6 +32,7 @@ template <int SHIFT, bool STREAM>
 void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out, int rows,
              size_t stride) {
     constexpr int ZOOM = 1 << SHIFT;
+    if constexpr (SHIFT == 0) rows = 1; // known to the compiler: no loop over rows at 1x
     const auto set = [&](uint32_t *to, uint32_t c) {
         for (int r = 0; r < rows; ++r) to[r * stride] = c;
     };
