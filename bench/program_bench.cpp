@@ -7,12 +7,17 @@
 // presentation leaves of computeFrame's own rate. With --before, a second
 // build of the program runs at each setting too, for figures side by side.
 //
+// With --runs N every program runs N times at each setting, in turn with
+// the other, and the best run of each counts (fastest frames/s, least CPU
+// per frame): on a shared machine the best is the least disturbed.
+//
 //   program_bench --program PATH --sim PATH [--before PATH] [--seconds S]
-//                 [--only NAME] [Google Benchmark flags]
+//                 [--runs N] [--only NAME] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +51,7 @@ const Setting SETTINGS[] = {
 
 std::string programPath, beforePath, simPath;
 double seconds = 3;
+int runs = 1;
 
 struct Sample {
     unsigned long long frames = 0, micros = 0;
@@ -184,10 +190,18 @@ std::vector<Row> rows;
 void measure(benchmark::State &state, const Setting *setting) {
     Row row;
     row.name = setting->name;
+    const auto keepBest = [](Rate &best, const Rate &r) {
+        if (r.fps <= 0) return;
+        best.fps = std::max(best.fps, r.fps);
+        best.programCpu = best.programCpu > 0 ? std::min(best.programCpu, r.programCpu) : r.programCpu;
+        best.serverCpu = best.serverCpu > 0 ? std::min(best.serverCpu, r.serverCpu) : r.serverCpu;
+    };
     for (auto _ : state) {
-        if (!beforePath.empty()) row.before = programRate(beforePath, *setting);
-        row.after = programRate(programPath, *setting);
-        row.sim = simRate(*setting);
+        for (int run = 0; run < runs; ++run) {
+            if (!beforePath.empty()) keepBest(row.before, programRate(beforePath, *setting));
+            keepBest(row.after, programRate(programPath, *setting));
+            row.sim = std::max(row.sim, simRate(*setting));
+        }
     }
     state.counters["fps"] = row.after.fps;
     state.counters["sim_fps"] = row.sim;
@@ -216,11 +230,12 @@ int main(int argc, char **argv) {
         else if (a == "--sim" && hasValue) simPath = argv[++i];
         else if (a == "--seconds" && hasValue) seconds = std::atof(argv[++i]);
         else if (a == "--only" && hasValue) only = argv[++i];
+        else if (a == "--runs" && hasValue) runs = std::atoi(argv[++i]);
         else rest.push_back(argv[i]);
     }
-    if (programPath.empty() || simPath.empty() || seconds <= 0) {
+    if (programPath.empty() || simPath.empty() || seconds <= 0 || runs < 1) {
         std::fprintf(stderr, "usage: program_bench --program PATH --sim PATH [--before PATH] [--seconds S] "
-                             "[--only NAME]\n");
+                             "[--runs N] [--only NAME]\n");
         return 2;
     }
     int restCount = static_cast<int>(rest.size());

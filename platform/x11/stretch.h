@@ -12,6 +12,11 @@
 // conversion of what was last drawn into it. Tiles are 64 x 16 target pixels
 // at every zoom. Chunks that show index 0 keep no copy: the source alone
 // tells whether they changed, so the dark bulk of a picture is read once.
+// Where most chunks change, the comparing costs more than it saves: a draw
+// that finds more than a share of them changed (one in 8 at 1x, 4 at 2x, 2
+// at 4x) makes the next draws convert whole rows and put whole bands, as a
+// full conversion does, comparing only one row in SAMPLE_ROWS to tell when
+// the picture calms down.
 #pragma once
 
 #include <cstdint>
