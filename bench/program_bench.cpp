@@ -7,16 +7,22 @@
 // presentation leaves of computeFrame's own rate. With --before, a second
 // build of the program runs at each setting too, for figures side by side.
 //
+// With --runs N every program runs N times at each setting, in turn with
+// the other, and the best run of each counts (fastest frames/s, least CPU
+// per frame): on a shared machine the best is the least disturbed.
+//
 //   program_bench --program PATH --sim PATH [--before PATH] [--seconds S]
-//                 [--only NAME] [Google Benchmark flags]
+//                 [--runs N] [--only NAME] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +51,7 @@ const Setting SETTINGS[] = {
 
 std::string programPath, beforePath, simPath;
 double seconds = 3;
+int runs = 1;
 
 struct Sample {
     unsigned long long frames = 0, micros = 0;
@@ -55,23 +62,47 @@ bool readLog(const std::string &path, Sample &s) {
     return static_cast<bool>(in >> s.frames >> s.micros);
 }
 
+// CPU time a process has used, in microseconds (user and system).
+double cpuMicros(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return double(user + system) * 1e6 / double(sysconf(_SC_CLK_TCK));
+}
+
+// What a run of the program measured.
+struct Rate {
+    double fps = 0;
+    double programCpu = 0, serverCpu = 0; // CPU microseconds per frame
+};
+
 void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
-// Frames per second of `program` at this setting; 0 with a message on failure.
-double programRate(const std::string &program, const Setting &setting) {
+// Frames per second of `program` at this setting, and the CPU time per frame
+// of the program and of its server; 0 with a message on failure.
+Rate programRate(const std::string &program, const Setting &setting) {
     xtest::Server server;
     std::string error;
     if (!xtest::startServer(server, setting.screenWidth, setting.screenHeight, {}, 0x3A6EA5, error)) {
         std::fprintf(stderr, "program_bench: %s\n", error.c_str());
-        return 0;
+        return {};
     }
     char logName[] = "/tmp/particles-frames-XXXXXX";
     const int fd = mkstemp(logName);
     if (fd >= 0) close(fd);
     xtest::Child child = xtest::spawn({program}, {"DISPLAY=" + server.name, std::string("PARTICLES_FRAME_LOG=") + logName});
     Display *d = server.display;
-    double rate = 0;
+    Rate rate;
     Sample first, last;
+    double programCpu0 = 0, serverCpu0 = 0;
     const char *failure = nullptr;
     if (!xtest::waitFor([&] { return xtest::findWindowByName(d, "Virudarazed's Particles") != 0; }, 10000)) {
         failure = "the program shows no window";
@@ -107,11 +138,18 @@ double programRate(const std::string &program, const Setting &setting) {
     if (!failure) {
         sleepSeconds(1.5);
         if (!readLog(logName, first)) failure = "no frames counted";
+        programCpu0 = cpuMicros(child.pid);
+        serverCpu0 = cpuMicros(server.process.pid);
     }
     if (!failure) {
         sleepSeconds(seconds);
         if (!readLog(logName, last) || last.micros <= first.micros) failure = "no frames counted";
-        else rate = double(last.frames - first.frames) * 1e6 / double(last.micros - first.micros);
+        else {
+            const double frames = double(last.frames - first.frames);
+            rate.fps = frames * 1e6 / double(last.micros - first.micros);
+            rate.programCpu = frames > 0 ? (cpuMicros(child.pid) - programCpu0) / frames : 0;
+            rate.serverCpu = frames > 0 ? (cpuMicros(server.process.pid) - serverCpu0) / frames : 0;
+        }
     }
     if (failure) std::fprintf(stderr, "program_bench: %s: %s\n", setting.name, failure);
     xtest::stop(child);
@@ -144,23 +182,37 @@ double simRate(const Setting &setting) {
 
 struct Row {
     std::string name;
-    double sim = 0, before = 0, after = 0;
+    double sim = 0;
+    Rate before, after;
 };
 std::vector<Row> rows;
 
 void measure(benchmark::State &state, const Setting *setting) {
-    Row row{setting->name};
+    Row row;
+    row.name = setting->name;
+    const auto keepBest = [](Rate &best, const Rate &r) {
+        if (r.fps <= 0) return;
+        best.fps = std::max(best.fps, r.fps);
+        best.programCpu = best.programCpu > 0 ? std::min(best.programCpu, r.programCpu) : r.programCpu;
+        best.serverCpu = best.serverCpu > 0 ? std::min(best.serverCpu, r.serverCpu) : r.serverCpu;
+    };
     for (auto _ : state) {
-        if (!beforePath.empty()) row.before = programRate(beforePath, *setting);
-        row.after = programRate(programPath, *setting);
-        row.sim = simRate(*setting);
+        for (int run = 0; run < runs; ++run) {
+            if (!beforePath.empty()) keepBest(row.before, programRate(beforePath, *setting));
+            keepBest(row.after, programRate(programPath, *setting));
+            row.sim = std::max(row.sim, simRate(*setting));
+        }
     }
-    state.counters["fps"] = row.after;
+    state.counters["fps"] = row.after.fps;
     state.counters["sim_fps"] = row.sim;
-    state.counters["ratio"] = row.sim > 0 ? row.after / row.sim : 0;
+    state.counters["ratio"] = row.sim > 0 ? row.after.fps / row.sim : 0;
+    state.counters["cpu_us"] = row.after.programCpu;
+    state.counters["server_cpu_us"] = row.after.serverCpu;
     if (!beforePath.empty()) {
-        state.counters["before_fps"] = row.before;
-        state.counters["before_ratio"] = row.sim > 0 ? row.before / row.sim : 0;
+        state.counters["before_fps"] = row.before.fps;
+        state.counters["before_ratio"] = row.sim > 0 ? row.before.fps / row.sim : 0;
+        state.counters["before_cpu_us"] = row.before.programCpu;
+        state.counters["before_server_cpu_us"] = row.before.serverCpu;
     }
     rows.push_back(row);
 }
@@ -178,11 +230,12 @@ int main(int argc, char **argv) {
         else if (a == "--sim" && hasValue) simPath = argv[++i];
         else if (a == "--seconds" && hasValue) seconds = std::atof(argv[++i]);
         else if (a == "--only" && hasValue) only = argv[++i];
+        else if (a == "--runs" && hasValue) runs = std::atoi(argv[++i]);
         else rest.push_back(argv[i]);
     }
-    if (programPath.empty() || simPath.empty() || seconds <= 0) {
+    if (programPath.empty() || simPath.empty() || seconds <= 0 || runs < 1) {
         std::fprintf(stderr, "usage: program_bench --program PATH --sim PATH [--before PATH] [--seconds S] "
-                             "[--only NAME]\n");
+                             "[--runs N] [--only NAME]\n");
         return 2;
     }
     int restCount = static_cast<int>(rest.size());
@@ -192,17 +245,26 @@ int main(int argc, char **argv) {
             benchmark::RegisterBenchmark(s.name, measure, &s)->Iterations(1)->Unit(benchmark::kSecond);
     benchmark::RunSpecifiedBenchmarks();
 
-    // The table for the README.
+    // The tables for the README: frame rates, and the CPU time per frame of
+    // the program and of the X server (less at the mercy of other load).
+    const bool before = !beforePath.empty();
     std::printf("\n| setting | computeFrame alone (frames/s) |%s program (frames/s) | program / computeFrame |%s\n",
-                beforePath.empty() ? "" : " before: program (frames/s) | before: ratio |",
-                beforePath.empty() ? "" : " after / before |");
-    std::printf("|---|---|%s---|---|%s\n", beforePath.empty() ? "" : "---|---|", beforePath.empty() ? "" : "---|");
+                before ? " before: program (frames/s) | before: ratio |" : "", before ? " after / before |" : "");
+    std::printf("|---|---|%s---|---|%s\n", before ? "---|---|" : "", before ? "---|" : "");
     for (const Row &r : rows) {
         std::printf("| %s | %.0f |", r.name.c_str(), r.sim);
-        if (!beforePath.empty()) std::printf(" %.0f | %.2f |", r.before, r.sim > 0 ? r.before / r.sim : 0);
-        std::printf(" %.0f | %.2f |", r.after, r.sim > 0 ? r.after / r.sim : 0);
-        if (!beforePath.empty()) std::printf(" %.2f |", r.before > 0 ? r.after / r.before : 0);
+        if (before) std::printf(" %.0f | %.2f |", r.before.fps, r.sim > 0 ? r.before.fps / r.sim : 0);
+        std::printf(" %.0f | %.2f |", r.after.fps, r.sim > 0 ? r.after.fps / r.sim : 0);
+        if (before) std::printf(" %.2f |", r.before.fps > 0 ? r.after.fps / r.before.fps : 0);
         std::printf("\n");
+    }
+    std::printf("\n| setting | computeFrame alone (µs) |%s program CPU (µs/frame) | X server CPU (µs/frame) |\n",
+                before ? " before: program CPU | before: X server CPU |" : "");
+    std::printf("|---|---|%s---|---|\n", before ? "---|---|" : "");
+    for (const Row &r : rows) {
+        std::printf("| %s | %.1f |", r.name.c_str(), r.sim > 0 ? 1e6 / r.sim : 0);
+        if (before) std::printf(" %.1f | %.1f |", r.before.programCpu, r.before.serverCpu);
+        std::printf(" %.1f | %.1f |\n", r.after.programCpu, r.after.serverCpu);
     }
     return 0;
 }

@@ -2,7 +2,9 @@
 // 4x for the window size of each shared scenario, on the scenario's own
 // frames after its warm-up (at 2x and 4x with the zoom clicked too), beside
 // a pixel-by-pixel reference and a plain store pass over the same output.
-// "fast" converts a whole frame; "changes" is what the presentation does per
+// "fast" converts a whole frame with the stores the presentation makes into
+// the X server's shared images (around the cache), "cached" the same through
+// the cache, both into two buffers in turn; "changes" is what the presentation does per
 // frame: a run of consecutive frames drawn into two buffers in turn, each
 // converting only what it lacks, and the rectangles to put taken; each frame
 // is copied into one image first, untimed, as the frame step writes it.
@@ -86,12 +88,15 @@ void perPixel(benchmark::State &state, const Frames &f) {
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void runFast(benchmark::State &state, const Scenario *scenario, int shift) {
+// Into the two buffers in turn, as the presentation draws; streamed, as into
+// the X server's shared images, or through the cache.
+void runFast(benchmark::State &state, const Scenario *scenario, int shift, bool stream) {
     Frames &f = framesOf(*scenario, shift);
-    const w32x::Pixels32 t = f.target(0);
+    int buffer = 0;
     for (auto _ : state) {
         w32x::stretchDib8(f.dibs[0].data(), f.width, f.height, f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(),
-                          f.outHeight(), t, nullptr);
+                          f.outHeight(), f.target(buffer), nullptr, stream);
+        buffer ^= 1;
         benchmark::DoNotOptimize(f.out[0].data());
         benchmark::ClobberMemory();
     }
@@ -103,7 +108,7 @@ void runChanges(benchmark::State &state, const Scenario *scenario, int shift) {
     w32x::ShownCells shown;
     std::vector<RECT> rects;
     int buffer = 0, frame = 0;
-    size_t rectCount = 0;
+    size_t rectCount = 0, denseCount = 0;
     // The frame step leaves the image it wrote in the cache: so does the copy.
     std::vector<uint8_t> live(f.dibs[0].size());
     for (auto _ : state) {
@@ -111,15 +116,17 @@ void runChanges(benchmark::State &state, const Scenario *scenario, int shift) {
         std::memcpy(live.data(), f.dibs[static_cast<size_t>(frame)].data(), live.size());
         state.ResumeTiming();
         w32x::drawChangedCells(shown, buffer, 2, live.data(), f.width, f.height,
-                               f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(), f.outHeight(), f.target(buffer));
+                               f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(), f.outHeight(), f.target(buffer), true);
         w32x::takeChangedRects(shown, buffer, rects);
         rectCount += rects.size();
+        denseCount += shown.dense;
         buffer ^= 1;
         frame = (frame + 1) % RECORDED_FRAMES;
         benchmark::ClobberMemory();
     }
     perPixel(state, f);
     state.counters["rects"] = double(rectCount) / double(state.iterations());
+    state.counters["dense"] = double(denseCount) / double(state.iterations()); // share of frames drawn whole
 }
 
 void runReference(benchmark::State &state, const Scenario *scenario, int shift) {
@@ -136,8 +143,9 @@ void runStores(benchmark::State &state, const Scenario *scenario, int shift) {
     Frames &f = framesOf(*scenario, shift);
     int value = 0;
     for (auto _ : state) {
-        std::memset(f.out[0].data(), ++value & 0xFF, f.out[0].size() * sizeof(uint32_t));
-        benchmark::DoNotOptimize(f.out[0].data());
+        std::vector<uint32_t> &out = f.out[value & 1]; // the two buffers in turn, as "fast"
+        std::memset(out.data(), ++value & 0xFF, out.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     perPixel(state, f);
@@ -147,7 +155,9 @@ const int REGISTERED = [] {
     for (const Scenario &scenario : SCENARIOS) {
         for (int shift = 0; shift <= 2; ++shift) {
             const std::string name = std::string(scenario.name) + "/" + std::to_string(1 << shift) + "x/";
-            benchmark::RegisterBenchmark((name + "fast").c_str(), runFast, &scenario, shift)
+            benchmark::RegisterBenchmark((name + "fast").c_str(), runFast, &scenario, shift, true)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((name + "cached").c_str(), runFast, &scenario, shift, false)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark((name + "changes").c_str(), runChanges, &scenario, shift)
                 ->Unit(benchmark::kMicrosecond);

@@ -68,10 +68,10 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
     const int x = xDest - w->xBounds.left, y = yDest - w->xBounds.top;
     const Pixels32 target = {reinterpret_cast<uint32_t *>(image->data), s.width, s.height, image->bytes_per_line / 4};
     if (drawChangedCells(s.shown, s.current, s.shm ? 2 : 1, bits, h.biWidth, h.biHeight, colours, xSrc, ySrc, SrcWidth,
-                         SrcHeight, x, y, DestWidth, DestHeight, target))
+                         SrcHeight, x, y, DestWidth, DestHeight, target, s.shm))
         return SrcHeight;
     // Other stretches are drawn whole, and put whole.
     forgetShown(s.shown);
     return stretchDib8(bits, h.biWidth, h.biHeight, colours, xSrc, ySrc, SrcWidth, SrcHeight, x, y, DestWidth,
-                       DestHeight, target, &s.shown.pending);
+                       DestHeight, target, &s.shown.pending, s.shm);
 }

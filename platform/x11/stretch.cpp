@@ -23,20 +23,26 @@ unsigned long placeChannel(unsigned value, unsigned long mask) {
 
 namespace {
 
-// One destination row at zoom 1 << SHIFT: `out` receives the columns
-// [skip, skip + count) of the zoomed row whose source starts at `source`.
-// Runs of index 0, the dark background that most of a picture is, are
-// stored without lookups.
-template <int SHIFT>
-void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out) {
+// Destination rows at zoom 1 << SHIFT: `out` and the `rows` - 1 rows below
+// it, `stride` pixels apart, receive the columns [skip, skip + count) of the
+// zoomed row whose source starts at `source`; each value is stored to every
+// row at once, so that no row is read back to be copied. Runs of index 0,
+// the dark background that most of a picture is, are stored without lookups.
+template <int SHIFT, bool STREAM>
+void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out, int rows,
+             size_t stride) {
     constexpr int ZOOM = 1 << SHIFT;
+    if constexpr (SHIFT == 0) rows = 1; // known to the compiler: no loop over rows at 1x
+    const auto set = [&](uint32_t *to, uint32_t c) {
+        for (int r = 0; r < rows; ++r) to[r * stride] = c;
+    };
     source += skip >> SHIFT;
     // A partly cut first source pixel.
     int lead = (ZOOM - (skip & (ZOOM - 1))) & (ZOOM - 1);
     if (lead > count) lead = count;
     if (lead) {
         const uint32_t c = colours[*source++];
-        for (int i = 0; i < lead; ++i) *out++ = c;
+        for (int i = 0; i < lead; ++i) set(out++, c);
         count -= lead;
     }
     int whole = count >> SHIFT;
@@ -44,72 +50,100 @@ void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int c
     // Sixteen output bytes a store: stores, not palette loads, are what
     // limits this loop.
     auto *v = reinterpret_cast<__m128i *>(out);
+    // Streamed stores go around the cache (`out` and `stride` are then
+    // 16-byte aligned).
+    const auto put = [&](__m128i *to, __m128i value) {
+        for (int r = 0; r < rows; ++r) {
+            auto *at = reinterpret_cast<__m128i *>(reinterpret_cast<uint32_t *>(to) + r * stride);
+            if constexpr (STREAM) _mm_stream_si128(at, value);
+            else _mm_storeu_si128(at, value);
+        }
+    };
     const __m128i dark = _mm_set1_epi32(static_cast<int>(colours[0]));
     if constexpr (SHIFT == 0) {
         for (; whole >= 16; whole -= 16, source += 16) {
             const __m128i indices = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source));
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(indices, _mm_setzero_si128())) == 0xFFFF) {
-                for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, dark);
+                for (int i = 0; i < 4; ++i) put(v++, dark);
                 continue;
             }
             for (int i = 0; i < 16; i += 4)
-                _mm_storeu_si128(v++, _mm_setr_epi32(static_cast<int>(colours[source[i]]),
+                put(v++, _mm_setr_epi32(static_cast<int>(colours[source[i]]),
                                                      static_cast<int>(colours[source[i + 1]]),
                                                      static_cast<int>(colours[source[i + 2]]),
                                                      static_cast<int>(colours[source[i + 3]])));
         }
         for (; whole >= 4; whole -= 4, source += 4)
-            _mm_storeu_si128(v++, _mm_setr_epi32(static_cast<int>(colours[source[0]]), static_cast<int>(colours[source[1]]),
+            put(v++, _mm_setr_epi32(static_cast<int>(colours[source[0]]), static_cast<int>(colours[source[1]]),
                                                  static_cast<int>(colours[source[2]]), static_cast<int>(colours[source[3]])));
     } else if constexpr (SHIFT == 1) {
         for (; whole >= 8; whole -= 8, source += 8) {
             uint64_t eight;
             std::memcpy(&eight, source, sizeof eight);
             if (eight == 0) {
-                for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, dark);
+                for (int i = 0; i < 4; ++i) put(v++, dark);
                 continue;
             }
             for (int i = 0; i < 8; i += 2) {
                 const int c0 = static_cast<int>(colours[source[i]]), c1 = static_cast<int>(colours[source[i + 1]]);
-                _mm_storeu_si128(v++, _mm_setr_epi32(c0, c0, c1, c1));
+                put(v++, _mm_setr_epi32(c0, c0, c1, c1));
             }
         }
         for (; whole >= 2; whole -= 2, source += 2) {
             const int c0 = static_cast<int>(colours[source[0]]), c1 = static_cast<int>(colours[source[1]]);
-            _mm_storeu_si128(v++, _mm_setr_epi32(c0, c0, c1, c1));
+            put(v++, _mm_setr_epi32(c0, c0, c1, c1));
         }
     } else {
         for (; whole >= 4; whole -= 4, source += 4) {
             uint32_t four;
             std::memcpy(&four, source, sizeof four);
             if (four == 0) {
-                for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, dark);
+                for (int i = 0; i < 4; ++i) put(v++, dark);
                 continue;
             }
-            for (int i = 0; i < 4; ++i) _mm_storeu_si128(v++, _mm_set1_epi32(static_cast<int>(colours[source[i]])));
+            for (int i = 0; i < 4; ++i) put(v++, _mm_set1_epi32(static_cast<int>(colours[source[i]])));
         }
-        for (; whole >= 1; --whole, ++source) _mm_storeu_si128(v++, _mm_set1_epi32(static_cast<int>(colours[*source])));
+        for (; whole >= 1; --whole, ++source) put(v++, _mm_set1_epi32(static_cast<int>(colours[*source])));
     }
     out = reinterpret_cast<uint32_t *>(v);
 #endif
     for (; whole > 0; --whole, out += ZOOM) {
         const uint32_t c = colours[*source++];
-        for (int i = 0; i < ZOOM; ++i) out[i] = c;
+        for (int i = 0; i < ZOOM; ++i) set(out + i, c);
     }
     const int tail = count & (ZOOM - 1);
     if (tail) {
         const uint32_t c = colours[*source];
-        for (int i = 0; i < tail; ++i) out[i] = c;
+        for (int i = 0; i < tail; ++i) set(out + i, c);
     }
 }
 
-void zoomRowAt(int shift, const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out) {
+// `stream`: the target is read next by another process (the X server), not
+// by us: stores that go around the cache spare it the round trips of lines
+// that the server's reading left in its cache.
+void zoomRowAt(int shift, const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out,
+               int rows, size_t stride, bool stream) {
+#ifdef __SSE2__
+    const int zoom = 1 << shift, lead = std::min(count, (zoom - (skip & (zoom - 1))) & (zoom - 1));
+    if (stream && ((reinterpret_cast<uintptr_t>(out + lead) | stride * sizeof(uint32_t)) & 15) == 0) {
+        switch (shift) {
+        case 0: zoomRow<0, true>(source, colours, skip, count, out, rows, stride); break;
+        case 1: zoomRow<1, true>(source, colours, skip, count, out, rows, stride); break;
+        default: zoomRow<2, true>(source, colours, skip, count, out, rows, stride); break;
+        }
+        return;
+    }
+#else
+    (void)stream;
+#endif
     switch (shift) {
-    case 0: zoomRow<0>(source, colours, skip, count, out); break;
-    case 1: zoomRow<1>(source, colours, skip, count, out); break;
-    default: zoomRow<2>(source, colours, skip, count, out); break;
+    case 0: zoomRow<0, false>(source, colours, skip, count, out, rows, stride); break;
+    case 1: zoomRow<1, false>(source, colours, skip, count, out, rows, stride); break;
+    default: zoomRow<2, false>(source, colours, skip, count, out, rows, stride); break;
     }
 }
+
+
 
 // The zoom 1, 2 or 4 of a source rectangle inside the DIB; -1 otherwise.
 int integerZoom(int dibWidth, int dibHeight, int xSrc, int ySrc, int srcWidth, int srcHeight, int destWidth,
@@ -130,25 +164,22 @@ const uint8_t *sourceRow(const uint8_t *bits, int dibWidth, int dibHeight, int x
     return bits + static_cast<size_t>(row) * dibStride(dibWidth, 8) + xSrc;
 }
 
-// Each source row is converted once and its repeats are copies.
+// Each source row is converted once, into all the rows that repeat it.
 void stretchZoomed(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
                    int srcHeight, int xDest, int yDest, int shift, int left, int top, int right, int bottom,
-                   const Pixels32 &target) {
+                   const Pixels32 &target, bool stream) {
     const int count = right - left;
-    const uint32_t *previous = nullptr;
-    int previousFromTop = -1;
-    for (int y = top; y < bottom; ++y) {
-        uint32_t *out = target.pixels + static_cast<size_t>(y) * target.stride + left;
+    for (int y = top; y < bottom;) {
         const int fromTop = (y - yDest) >> shift;
-        if (fromTop == previousFromTop) {
-            std::memcpy(out, previous, static_cast<size_t>(count) * sizeof(uint32_t));
-            continue;
-        }
+        const int end = std::min(bottom, yDest + ((fromTop + 1) << shift));
         zoomRowAt(shift, sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y), colours,
-                  left - xDest, count, out);
-        previous = out;
-        previousFromTop = fromTop;
+                  left - xDest, count, target.pixels + static_cast<size_t>(y) * target.stride + left, end - y,
+                  static_cast<size_t>(target.stride), stream);
+        y = end;
     }
+#ifdef __SSE2__
+    if (stream) _mm_sfence();
+#endif
 }
 
 // Grows `touched` by `drawn`.
@@ -166,7 +197,7 @@ void addTouched(RECT *touched, const RECT &drawn) {
 
 int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
                 int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, const Pixels32 &target,
-                RECT *touched) {
+                RECT *touched, bool stream) {
     if (!bits || dibWidth <= 0 || dibHeight == 0 || srcWidth <= 0 || srcHeight <= 0 || destWidth <= 0 ||
         destHeight <= 0)
         return 0;
@@ -178,7 +209,7 @@ int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t
     const int shift = integerZoom(dibWidth, dibHeight, xSrc, ySrc, srcWidth, srcHeight, destWidth, destHeight);
     if (shift >= 0) {
         stretchZoomed(bits, dibWidth, dibHeight, colours, xSrc, ySrc, srcHeight, xDest, yDest, shift, left, top, right,
-                      bottom, target);
+                      bottom, target, stream);
         addTouched(touched, {left, top, right, bottom});
         return srcHeight;
     }
@@ -259,6 +290,13 @@ bool sameBytes(const uint8_t *a, const uint8_t *b, int n) {
     return n == CHUNK_CELLS ? same16(a, b) : std::memcmp(a, b, static_cast<size_t>(n)) == 0;
 }
 
+// A picture is dense when more than one chunk in DENSE_SHARE[shift]
+// changes: then comparing and converting piecemeal costs more than
+// converting whole rows. A chunk's conversion grows with the square of the
+// zoom and its comparison does not, so the share grows with the zoom; the
+// figures are measured with stretch_bench and program_bench.
+constexpr size_t DENSE_SHARE[3] = {8, 4, 2};
+
 int chunksPerTile(const ShownCells &s) { return (TILE_PIXELS_WIDE >> s.shift) / CHUNK_CELLS; }
 int tileRows(const ShownCells &s) { return TILE_PIXELS_HIGH >> s.shift; }
 
@@ -279,7 +317,7 @@ void forgetShown(ShownCells &s) {
 
 bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bits, int dibWidth, int dibHeight,
                       const uint32_t colours[256], int xSrc, int ySrc, int srcWidth, int srcHeight, int xDest, int yDest,
-                      int destWidth, int destHeight, const Pixels32 &target) {
+                      int destWidth, int destHeight, const Pixels32 &target, bool stream) {
     if (!bits || dibWidth <= 0 || dibHeight == 0 || srcWidth <= 0 || srcHeight <= 0 || target.width <= 0 ||
         target.height <= 0)
         return false;
@@ -318,7 +356,17 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         s.stale[0].assign(chunks, 1);
         s.stale[1].assign(chunks, 1);
         s.changed.assign(static_cast<size_t>(s.rows) * s.tileColumns, 0);
+        s.whole.assign(static_cast<size_t>(s.rows), 0);
+        s.pass.assign(static_cast<size_t>(s.rows), 0);
+        s.dense = false;
     }
+    // Dense pictures: every row but the sampled ones is drawn whole, with
+    // no copy kept but of the rows to be sampled next.
+    const bool dense = s.dense;
+    auto compared = [&](int cy) {
+        return s.known[static_cast<size_t>(cy)] == 1 && (!dense || cy % SAMPLE_ROWS == s.phase);
+    };
+    size_t looked = 0, changes = 0; // chunks of the rows compared, and how many of them changed
 
     const int tileShift = 2 - shift; // chunks per tile: 4, 2 or 1
     // The chunks that will likely be looked at lie scattered over large
@@ -327,7 +375,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
     const uint8_t *staleAll = s.stale[buffer].data();
     auto prefetchRow = [&](int cy) {
 #ifdef __SSE2__
-        if (cy >= s.rows || !s.known[static_cast<size_t>(cy)]) return;
+        if (cy >= s.rows || !compared(cy)) return;
         const int y = originY + cy * zoom;
         if (y < top || y >= bottom) return;
         const size_t at = static_cast<size_t>(cy) * s.chunkColumns;
@@ -357,13 +405,19 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
     const int firstRow = (top - originY) >> shift, endRow = ((bottom - 1 - originY) >> shift) + 1;
     prefetchRow(firstRow);
     for (int cy = firstRow; cy < endRow; ++cy) {
+        // A row drawn again starts a new pass over the picture, which
+        // samples other rows.
+        if (s.pass[static_cast<size_t>(cy)] == s.passes) {
+            ++s.passes;
+            s.phase = (s.phase + 1) % SAMPLE_ROWS;
+        }
+        s.pass[static_cast<size_t>(cy)] = s.passes;
         prefetchRow(cy + 1);
         const int y0 = std::max(top, originY + cy * zoom), y1 = std::min(bottom, originY + (cy + 1) * zoom);
         const uint8_t *row = sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y0);
         // Cell column 0 shows the source pixel under target column originX.
         const uint8_t *source = row + ((originX - xDest) >> shift);
         uint8_t *cells = s.cells.data() + static_cast<size_t>(cy) * columns;
-        const bool known = s.known[static_cast<size_t>(cy)] != 0;
         const size_t chunkRow = static_cast<size_t>(cy) * s.chunkColumns;
         uint8_t *nonzero = s.nonzero.data() + chunkRow;
         uint8_t *stale = s.stale[buffer].data() + chunkRow;
@@ -372,11 +426,32 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         uint32_t *first = target.pixels + static_cast<size_t>(y0) * target.stride;
         auto convert = [&](int c0, int c1) {
             const int x0 = std::max(left, originX + c0 * zoom), x1 = std::min(right, originX + c1 * zoom);
-            zoomRowAt(shift, row, colours, x0 - xDest, x1 - x0, first + x0);
-            for (int y = y0 + 1; y < y1; ++y)
-                std::memcpy(target.pixels + static_cast<size_t>(y) * target.stride + x0, first + x0,
-                            static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+            zoomRowAt(shift, row, colours, x0 - xDest, x1 - x0, first + x0, y1 - y0,
+                      static_cast<size_t>(target.stride), stream);
         };
+        if (!compared(cy)) {
+            // The whole row, as a full conversion draws it; what it shows is
+            // then all in `cells` (or not kept), and the other buffer lacks
+            // all of it. Dense draws leave the flags to one pass below.
+            convert(0, columns);
+            if (!dense || cy % SAMPLE_ROWS == (s.phase + 1) % SAMPLE_ROWS) {
+                std::memcpy(cells, source, static_cast<size_t>(columns));
+                std::memset(nonzero, 1, static_cast<size_t>(s.chunkColumns));
+                s.known[static_cast<size_t>(cy)] = 1;
+            } else {
+                s.known[static_cast<size_t>(cy)] = 2;
+            }
+            if (dense) continue;
+            std::memset(stale, 0, static_cast<size_t>(s.chunkColumns));
+            if (otherStale) std::memset(otherStale, 1, static_cast<size_t>(s.chunkColumns));
+            std::memset(changed, 1, static_cast<size_t>(s.tileColumns));
+            s.whole[static_cast<size_t>(cy)] = static_cast<uint8_t>(buffer + 1);
+            continue;
+        }
+        // Drawn into the other buffer, this row may no longer be all in the
+        // one that held it.
+        if (s.whole[static_cast<size_t>(cy)] != buffer + 1) s.whole[static_cast<size_t>(cy)] = 0;
+        looked += static_cast<size_t>(s.chunkColumns);
         // Which chunks of the source row are dark, four at a time where
         // they are: most of a picture is, and stays so.
         uint8_t *dark = s.rowDark.data();
@@ -396,7 +471,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         // buffer lacks need a look.
         int *look = s.rowLook.data(), looks = 0;
         k = 0;
-        if (known) {
+        {
 #ifdef __SSE2__
             for (; k + 16 <= s.chunkColumns; k += 16) {
                 const auto load = [&](const uint8_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k)); };
@@ -408,8 +483,6 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
 #endif
             for (; k < s.chunkColumns; ++k)
                 if (!dark[k] || nonzero[k] || stale[k]) look[looks++] = k;
-        } else {
-            for (; k < s.chunkColumns; ++k) look[looks++] = k;
         }
 
         int spanStart = -1, spanEnd = -1;
@@ -417,10 +490,14 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             const int k = look[i];
             const int c0 = k * CHUNK_CELLS, n = std::min(CHUNK_CELLS, columns - c0);
             bool change;
-            if (!known) change = true;
-            else if (!nonzero[k]) change = !dark[k];
-            else change = !sameBytes(source + c0, cells + c0, n);
+            if (!nonzero[k]) {
+                change = !dark[k];
+            } else {
+                change = !sameBytes(source + c0, cells + c0, n);
+                if (!change && dark[k]) nonzero[k] = 0; // shown dark: no copy needed from now on
+            }
             if (change) {
+                ++changes;
                 nonzero[k] = !dark[k];
                 if (!dark[k]) copyBytes(cells + c0, source + c0, n);
                 changed[k >> tileShift] = 1;
@@ -436,8 +513,22 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             spanEnd = c0 + n;
         }
         if (spanStart >= 0) convert(spanStart, spanEnd);
-        s.known[static_cast<size_t>(cy)] = 1;
     }
+    if (dense) {
+        // Every row drawn is now all in this buffer, the other lacks all of
+        // it, and all of it is to be put.
+        const size_t chunks = static_cast<size_t>(endRow - firstRow) * s.chunkColumns;
+        const size_t at = static_cast<size_t>(firstRow) * s.chunkColumns;
+        std::memset(s.stale[buffer].data() + at, 0, chunks);
+        if (buffers > 1) std::memset(s.stale[buffer ^ 1].data() + at, 1, chunks);
+        std::memset(s.changed.data() + static_cast<size_t>(firstRow) * s.tileColumns, 1,
+                    static_cast<size_t>(endRow - firstRow) * s.tileColumns);
+        std::memset(s.whole.data() + firstRow, buffer + 1, static_cast<size_t>(endRow - firstRow));
+    }
+    if (looked) s.dense = changes * DENSE_SHARE[shift] > looked;
+#ifdef __SSE2__
+    if (stream) _mm_sfence();
+#endif
     return true;
 }
 
@@ -459,6 +550,15 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
             const int r1 = std::min(s.rows, r0 + height);
             here.clear();
             int runStart = -1;
+            // A band drawn whole into this buffer: one run, no tile looked at.
+            bool wholeBand = true;
+            for (int cy = r0; cy < r1 && wholeBand; ++cy) wholeBand = s.whole[static_cast<size_t>(cy)] == buffer + 1;
+            if (wholeBand) {
+                std::memset(s.changed.data() + static_cast<size_t>(r0) * s.tileColumns, 0,
+                            static_cast<size_t>(r1 - r0) * s.tileColumns);
+                std::memset(s.whole.data() + r0, 0, static_cast<size_t>(r1 - r0));
+                runStart = 0;
+            }
             auto endRun = [&](int t) {
                 if (runStart < 0) return;
                 const RECT r = cellRect(s, runStart * width, r0, std::min(s.columns, t * width), r1);
@@ -473,7 +573,7 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
                 here.push_back(rects.size());
                 rects.push_back(r);
             };
-            for (int t = 0; t < s.tileColumns; ++t) {
+            for (int t = wholeBand ? s.tileColumns : 0; t < s.tileColumns; ++t) {
                 bool put = false, whole = true;
                 for (int cy = r0; cy < r1; ++cy) put |= s.changed[static_cast<size_t>(cy) * s.tileColumns + t] != 0;
                 if (put)
@@ -494,6 +594,8 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
                 }
             }
             endRun(s.tileColumns);
+            for (int cy = r0; cy < r1; ++cy)
+                if (s.whole[static_cast<size_t>(cy)] == buffer + 1) s.whole[static_cast<size_t>(cy)] = 0;
             above.swap(here);
         }
     }
@@ -504,7 +606,7 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
 void markAllChanged(ShownCells &s) {
     if (s.shift < 0) return;
     for (int cy = 0; cy < s.rows; ++cy)
-        if (s.known[static_cast<size_t>(cy)])
+        if (s.known[static_cast<size_t>(cy)] != 0)
             std::fill_n(s.changed.begin() + static_cast<std::ptrdiff_t>(cy) * s.tileColumns, s.tileColumns, 1);
 }
 

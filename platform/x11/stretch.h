@@ -12,6 +12,11 @@
 // conversion of what was last drawn into it. Tiles are 64 x 16 target pixels
 // at every zoom. Chunks that show index 0 keep no copy: the source alone
 // tells whether they changed, so the dark bulk of a picture is read once.
+// Where most chunks change, the comparing costs more than it saves: a draw
+// that finds more than a share of them changed (one in 8 at 1x, 4 at 2x, 2
+// at 4x) makes the next draws convert whole rows and put whole bands, as a
+// full conversion does, comparing only one row in SAMPLE_ROWS to tell when
+// the picture calms down.
 #pragma once
 
 #include <cstdint>
@@ -45,10 +50,13 @@ inline unsigned long pixelOfRgb(unsigned red, unsigned green, unsigned blue, uns
 // (ySrc counts from the bottom row), < 0 top-down; DIB rows are padded to
 // 4 bytes. `colours` maps palette indices to target pixels. The part of the
 // target written is added to `touched`. Returns srcHeight, or 0 for
-// arguments it cannot draw.
+// arguments it cannot draw. `stream`: the target is read next by another
+// process, not by the caller (shared memory of the X server): the stores go
+// around the cache, so that the lines the server's reading left in its cache
+// need not come back before they are written. The bytes are the same.
 int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
                 int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, const Pixels32 &target,
-                RECT *touched);
+                RECT *touched, bool stream = false);
 
 constexpr int TILE_PIXELS_WIDE = 64, TILE_PIXELS_HIGH = 16;
 constexpr int CHUNK_CELLS = 16; // cells compared and converted together
@@ -62,14 +70,24 @@ struct ShownCells {
     int columns = 0, rows = 0, chunkColumns = 0, tileColumns = 0;
     uint32_t colours[256] = {};
     std::vector<uint8_t> cells;    // rows x columns, row 0 at the top; see `nonzero`
-    std::vector<uint8_t> known;    // per cell row: the window shows what `cells` and `nonzero` say
+    std::vector<uint8_t> known;    // per cell row: 1 the window shows what `cells` and `nonzero` say,
+                                   // 2 it shows what was drawn but no copy was kept, 0 nothing drawn
     std::vector<uint8_t> nonzero;  // rows x chunkColumns: 0 shows all index 0, 1 shows what `cells` holds
     std::vector<uint8_t> stale[2]; // rows x chunkColumns: the buffer lacks a change
     std::vector<uint8_t> changed;  // rows x tileColumns: to be put from the buffer drawn next
+    std::vector<uint8_t> whole;    // per cell row: b + 1 when buffer b holds it all and all of it is to be put
     RECT pending = {};             // also to be put: changes of a grid given up
     std::vector<uint8_t> rowDark;  // scratch: per chunk of a source row, whether it is all index 0
     std::vector<int> rowLook;      // scratch: the chunks of a row to look at
+    // Where most chunks change, looking costs more than converting: such
+    // pictures are drawn whole, but for one row in SAMPLE_ROWS, a different
+    // one each draw, compared as before to tell when they calm down.
+    bool dense = false;
+    int phase = 0;                 // the rows cy % SAMPLE_ROWS == phase are sampled
+    uint8_t passes = 0;            // passes over the picture, counted as rows are drawn again
+    std::vector<uint8_t> pass;     // per cell row: the pass that last drew it
 };
+constexpr int SAMPLE_ROWS = 16;
 
 // Like stretchDib8 into buffer `buffer` (0 or 1) of `buffers` (1 or 2) that
 // alternate on one window, writing only what that buffer lacks. False, with
@@ -77,7 +95,7 @@ struct ShownCells {
 // inside the DIB; draw those with stretchDib8 and then forgetShown.
 bool drawChangedCells(ShownCells &shown, int buffer, int buffers, const uint8_t *bits, int dibWidth, int dibHeight,
                       const uint32_t colours[256], int xSrc, int ySrc, int srcWidth, int srcHeight, int xDest, int yDest,
-                      int destWidth, int destHeight, const Pixels32 &target);
+                      int destWidth, int destHeight, const Pixels32 &target, bool stream = false);
 
 // The rectangles of `buffer` to put so that the window shows every change
 // drawn since the last put, merged along tile rows and down columns; the

@@ -2,7 +2,7 @@
 // windows receive the rectangles put from one or two buffers used in turn,
 // as the X11 layer puts them, and after every frame must show exactly what a
 // full conversion of that frame shows, over long seeded runs at every zoom,
-// with whole-picture and row-by-row draws, moves of the picture, palette
+// with whole-picture and row-by-row draws, sparse and dense pictures, moves of the picture, palette
 // changes, exposures that wipe the window, frames that come back to an older
 // picture, and stretches that are no integer zoom in between.
 #include <gtest/gtest.h>
@@ -28,8 +28,13 @@ struct Picture {
         : width(w), height(h), stride(w32x::dibStride(w, 8)), bits(static_cast<size_t>(stride) * h), random(seed) {
         for (int i = 0; i < 40; ++i) particles.emplace_back(int(random() % w), int(random() % h));
     }
-    void step() {
+    // `sparks` more pixels lit anywhere: many make a picture where most
+    // chunks change every frame.
+    void step(int sparks) {
         for (uint8_t &b : bits) b = b > 24 ? static_cast<uint8_t>(b - 24) : 0;
+        for (int i = 0; i < sparks; ++i)
+            bits[static_cast<size_t>(random() % static_cast<uint32_t>(height)) * stride +
+                 random() % static_cast<uint32_t>(width)] = static_cast<uint8_t>(1 + random() % 255);
         for (auto &[x, y] : particles) {
             x = std::clamp(x + int(random() % 7) - 3, 0, width - 1);
             y = std::clamp(y + int(random() % 7) - 3, 0, height - 1);
@@ -64,15 +69,15 @@ struct Presentation {
     Presentation(int width, int height, int count) : window(width, height, WIPED) {
         for (int i = 0; i < count; ++i) buffers.emplace_back(width, height, 0);
     }
-    void draw(const Call &c, const uint32_t colours[256]) {
+    void draw(const Call &c, const uint32_t colours[256], bool stream) {
         const w32x::Pixels32 target = buffers[static_cast<size_t>(current)].view();
         if (w32x::drawChangedCells(shown, current, static_cast<int>(buffers.size()), c.bits, c.dibWidth, c.dibHeight,
                                    colours, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight, c.xDest, c.yDest, c.destWidth,
-                                   c.destHeight, target))
+                                   c.destHeight, target, stream))
             return;
         w32x::forgetShown(shown);
         w32x::stretchDib8(c.bits, c.dibWidth, c.dibHeight, colours, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight, c.xDest,
-                          c.yDest, c.destWidth, c.destHeight, target, &shown.pending);
+                          c.yDest, c.destWidth, c.destHeight, target, &shown.pending, stream);
     }
     void put() {
         w32x::takeChangedRects(shown, current, rects);
@@ -137,7 +142,7 @@ TEST_P(ChangedCellsTest, TheWindowShowsAFullConversionOfEveryFrame) {
         if (frame % 13 == 6 && history.size() >= 3)
             picture.bits = history[history.size() - 3];
         else if (frame % 17 != 9) // some frames show the same picture again
-            picture.step();
+            picture.step((frame / 60) % 2 ? c.imageWidth * c.imageHeight / 20 : 0); // sparse and dense spells
         if (frame % 37 == 20) setPalette(static_cast<uint32_t>(frame));
         if (frame % 50 == 25) { // the picture moves, partly off the window
             xDest = -static_cast<int>(random() % static_cast<uint32_t>(c.imageWidth * zoom / 3 + 1));
@@ -177,7 +182,8 @@ TEST_P(ChangedCellsTest, TheWindowShowsAFullConversionOfEveryFrame) {
                              yDest, c.imageWidth * zoom, c.imageHeight * zoom});
         }
         const int drawn = p.current;
-        for (const Call &call : calls) p.draw(call, colours);
+        // Stores through the cache and around it, in turn: the same bytes.
+        for (const Call &call : calls) p.draw(call, colours, frame % 3 == 1);
         p.put();
         if (::testing::Test::HasFatalFailure()) return;
 
@@ -228,11 +234,12 @@ TEST(StretchDarkRuns, SameAsPixelByPixel) {
         for (int i = 0; i < 60; ++i) bits[random() % bits.size()] = static_cast<uint8_t>(1 + random() % 255);
         uint32_t colours[256];
         for (uint32_t i = 0; i < 256; ++i) colours[i] = 0x10203u * i + 0x55;
-        for (int xDest : {0, -1, -3, -37}) {
+        for (int xDest : {0, -1, -3, -4, -37}) {
+            const bool stream = xDest != -3;
             Image out(width * zoom - 5, height * zoom, WIPED);
             const Call call{bits.data(), width, height, 0, 0, width, height, xDest, 0, width * zoom, height * zoom};
             w32x::stretchDib8(bits.data(), width, height, colours, 0, 0, width, height, xDest, 0, width * zoom,
-                              height * zoom, out.view(), nullptr);
+                              height * zoom, out.view(), nullptr, stream);
             for (int y = 0; y < out.height; ++y)
                 for (int x = 0; x < out.width; ++x) {
                     uint32_t pixel = WIPED;

@@ -152,10 +152,12 @@ class StretchTest : public ::testing::TestWithParam<StretchCase> {};
 TEST_P(StretchTest, EachPixelTakesItsSourcePixel) {
     const StretchCase &c = GetParam();
     Dib dib(c.dibWidth, c.dibHeight);
+    for (bool stream : {false, true}) { // through the cache and around it: the same bytes
+    SCOPED_TRACE(stream ? "streamed" : "cached");
     Target t(c.targetWidth, c.targetHeight);
     RECT touched{};
     w32x::stretchDib8(dib.bits.data(), c.dibWidth, c.dibHeight, dib.colours, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight,
-                      c.xDest, c.yDest, c.destWidth, c.destHeight, t.view(), &touched);
+                      c.xDest, c.yDest, c.destWidth, c.destHeight, t.view(), &touched, stream);
     const int rows = std::abs(c.dibHeight);
     for (int y = 0; y < t.height; ++y) {
         for (int x = 0; x < t.width; ++x) {
@@ -172,6 +174,7 @@ TEST_P(StretchTest, EachPixelTakesItsSourcePixel) {
         }
     }
     for (uint32_t p : t.pixels) ASSERT_NE(p, 0x1000000u + PADDING) << "a pad byte was drawn";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
