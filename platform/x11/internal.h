@@ -12,7 +12,10 @@
 // leaves visible (xBounds, in window coordinates): window managers never see
 // a screen-sized undecorated window, and the code above the layer still sees
 // the whole Win32 rectangle. Children use their parent's client coordinates
-// and are X subwindows of the parent's X window.
+// and are X subwindows of the parent's X window. A top-level's X window is
+// created at its box, and one moved or resized before it is first shown is
+// made anew there by that ShowWindow: weston's X window manager places a
+// window where it was created.
 //
 // Messages. postMessage() queues, sendMessage() calls the procedure at once.
 // PeekMessageA translates waiting X events one at a time, stopping as soon as
