@@ -47,10 +47,11 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
 # tests the validators of the desktop entry and the metainfo, man, python3
 # (the icon script) and dpkg-shlibdeps (the package's dependencies). Xorg
 # with the dummy driver and xrandr give the tests a primary monitor away
-# from the screen's corner, which Xvfb cannot make.
+# from the screen's corner, which Xvfb cannot make. Weston on its headless
+# back end, with Xwayland, is the X window manager of a Wayland desktop.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev xvfb openbox xfwm4 dbus-daemon fluxbox icewm i3-wm
     desktop-file-utils appstream man-db python3 dpkg-dev
-    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils weston xwayland)
 
 # What the fuzz harnesses need: clang, with libFuzzer and the sanitizer
 # runtimes in its compiler-rt package.

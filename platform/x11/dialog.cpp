@@ -49,7 +49,7 @@ LRESULT CALLBACK dialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     }
     switch (message) {
     case WM_NCCREATE:
-        XSetWindowBackground(display, w->xWindow, pixelOf(FACE_COLOUR));
+        setTopLevelBackground(w, pixelOf(FACE_COLOUR));
         return TRUE;
     case WM_CLOSE:
         // Unhandled, the close box acts as a Cancel button.

@@ -12,7 +12,10 @@
 // leaves visible (xBounds, in window coordinates): window managers never see
 // a screen-sized undecorated window, and the code above the layer still sees
 // the whole Win32 rectangle. Children use their parent's client coordinates
-// and are X subwindows of the parent's X window.
+// and are X subwindows of the parent's X window. A top-level's X window is
+// created at its box, and one moved or resized before it is first shown is
+// made anew there by that ShowWindow: weston's X window manager places a
+// window where it was created.
 //
 // Messages. postMessage() queues, sendMessage() calls the procedure at once.
 // PeekMessageA translates waiting X events one at a time, stopping as soon as
@@ -208,6 +211,10 @@ struct WindowRecord {
     bool sizeRestored = false;      // asked once for our size back since the last placement
     bool activateOnMap = false;     // shown: ask the window manager to activate it once mapped
     bool placeOnMap = false;        // shown: the window manager's first placement is still to come
+    bool shownBefore = false;       // top-level: its X window has been mapped
+    RECT xCreatedBox = {};          // top-level: root position and size its X window was created with
+    bool hasBackground = false;     // top-level: the X window's background is `background`, not none
+    unsigned long background = 0;
     Surface surface;
     DeviceContext dc;
     LONG_PTR userData = 0;
@@ -234,6 +241,9 @@ void placeXWindow(WindowRecord *w);
 void moveWindowTo(WindowRecord *w, int x, int y);
 // Gives a top-level's X window the record's text as its title.
 void setTitle(WindowRecord *w);
+// Gives a top-level's X window this background pixel, kept in the record so
+// that an X window made anew for it (see ShowWindow) has it too.
+void setTopLevelBackground(WindowRecord *w, unsigned long pixel);
 
 // ---- events.cpp: messages ----
 LRESULT sendMessage(WindowRecord *w, UINT message, WPARAM wParam, LPARAM lParam);

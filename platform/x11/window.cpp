@@ -86,6 +86,72 @@ void setTopLevelProperties(WindowRecord *w) {
                         static_cast<int>(icon->netWmIcon.size()));
 }
 
+// Where placeXWindow puts a top-level's X window: the part xBounds covers,
+// in root coordinates, at least 1x1.
+RECT xBoxOf(const WindowRecord *w) {
+    const int x = screenOrigin.x + w->rect.left + w->xBounds.left;
+    const int y = screenOrigin.y + w->rect.top + w->xBounds.top;
+    return {x, y, x + std::max<int>(1, w->xBounds.right - w->xBounds.left),
+            y + std::max<int>(1, w->xBounds.bottom - w->xBounds.top)};
+}
+
+::Window createXWindow(::Window parent, const RECT &box) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None; // no clearing before each frame
+    attributes.border_pixel = 0;
+    attributes.colormap = colormap;
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask |
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+    return XCreateWindow(display, parent, box.left, box.top, static_cast<unsigned>(box.right - box.left),
+                         static_cast<unsigned>(box.bottom - box.top), 0, depth, InputOutput, visual,
+                         CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &attributes);
+}
+
+void copyProperties(::Window from, ::Window to) {
+    int count = 0;
+    Atom *names = XListProperties(display, from, &count);
+    for (int i = 0; i < count; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display, from, names[i], 0, 1l << 24, False, AnyPropertyType, &type, &format, &items,
+                               &after, &data) == Success &&
+            type != None)
+            XChangeProperty(display, to, names[i], type, format, PropModeReplace, data, static_cast<int>(items));
+        if (data) XFree(data);
+    }
+    if (names) XFree(names);
+}
+
+// Some window managers (weston's for X clients) place a new window where
+// its X window was created and take no later request before the first map
+// as the program's position. A top-level moved or resized since its X
+// window was made (SetWindowRgn shrinks the main window to its picture)
+// gets a new one where it is now, with everything set on the old one:
+// properties, background, shape, children; owned windows follow it.
+void remakeAtItsPlace(WindowRecord *w) {
+    const RECT box = xBoxOf(w), &made = w->xCreatedBox;
+    if (box.left == made.left && box.top == made.top && box.right == made.right && box.bottom == made.bottom)
+        return;
+    const ::Window old = w->xWindow;
+    w->xWindow = createXWindow(root, box);
+    w->xParent = root;
+    w->xCreatedBox = box;
+    copyProperties(old, w->xWindow);
+    if (w->hasBackground) XSetWindowBackground(display, w->xWindow, w->background);
+    for (WindowRecord *other : allWindows()) {
+        if (other->parent == w->handle()) {
+            XReparentWindow(display, other->xWindow, w->xWindow, 0, 0);
+            other->xParent = w->xWindow;
+        }
+        if (other->owner == w->handle()) XSetTransientForHint(display, other->xWindow, w->xWindow);
+    }
+    placeXWindow(w);
+    XDestroyWindow(display, old);
+}
+
 void destroyRecord(WindowRecord *w) {
     forgetWindow(w);
     std::erase(allWindows(), w);
@@ -155,10 +221,8 @@ void placeXWindow(WindowRecord *w) {
     }
     const ShapePlan plan = planShape(w->region, width, height);
     w->xBounds = plan.bounds;
-    const int x = screenOrigin.x + w->rect.left + plan.bounds.left;
-    const int y = screenOrigin.y + w->rect.top + plan.bounds.top;
-    const int boxWidth = std::max<int>(1, plan.bounds.right - plan.bounds.left);
-    const int boxHeight = std::max<int>(1, plan.bounds.bottom - plan.bounds.top);
+    const RECT box = xBoxOf(w);
+    const int x = box.left, y = box.top, boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
 
     // The program's own position: window managers should not place it elsewhere.
     XSizeHints sizeHints{};
@@ -218,6 +282,12 @@ void setTitle(WindowRecord *w) {
     XChangeProperty(display, w->xWindow, atoms.netWmIconName, atoms.utf8String, 8, PropModeReplace, utf8, length);
 }
 
+void setTopLevelBackground(WindowRecord *w, unsigned long pixel) {
+    w->hasBackground = true;
+    w->background = pixel;
+    XSetWindowBackground(display, w->xWindow, pixel);
+}
+
 void moveWindowTo(WindowRecord *w, int x, int y) {
     const int dx = x - w->rect.left, dy = y - w->rect.top;
     if (dx == 0 && dy == 0) return;
@@ -266,16 +336,15 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         w->ownFrame = ownFrameFor(dwStyle, windowManagerRunning());
     }
 
-    XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None; // no clearing before each frame
-    attributes.border_pixel = 0;
-    attributes.colormap = colormap;
-    attributes.bit_gravity = NorthWestGravity;
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+    // A top-level's X window is made where it goes, for window managers
+    // that place it where it was made (see remakeAtItsPlace).
+    RECT box = {0, 0, 1, 1};
+    if (!child) {
+        w->xBounds = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+        box = w->xCreatedBox = xBoxOf(w);
+    }
     w->xParent = child ? parent->xWindow : root;
-    w->xWindow = XCreateWindow(display, w->xParent, 0, 0, 1, 1, 0, depth, InputOutput, visual,
-                               CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &attributes);
+    w->xWindow = createXWindow(w->xParent, box);
     allWindows().push_back(w);
     if (child) setTitle(w);
     else setTopLevelProperties(w);
@@ -352,6 +421,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
             }
             w->activateOnMap = true;
             w->placeOnMap = true;
+            if (!w->shownBefore) remakeAtItsPlace(w);
+            w->shownBefore = true;
         }
         XMapRaised(display, w->xWindow);
         w->paintPending = true;

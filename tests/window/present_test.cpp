@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 #include "appstate.h"
 #include "platform/x11/internal.h"
@@ -242,6 +244,56 @@ TEST_F(ServerTest, MainWindowIsAnUndecoratedManagedWindowWithTitleClassCloseAndI
     EXPECT_EQ(icon[1], 32u);
     for (size_t i = 2; i < icon.size(); ++i) ASSERT_EQ((icon[i] & 0xFFFFFFFFu) >> 24, 0xFFu) << "pixel " << i - 2 << " not opaque";
     EXPECT_NE(std::count(icon.begin() + 2, icon.end(), icon[2]), 32 * 32);
+
+    const auto pid = longsOf(d, w, "_NET_WM_PID");
+    ASSERT_EQ(pid.size(), 1u);
+    EXPECT_EQ(pid[0], static_cast<unsigned long>(getpid()));
+    XWMHints *wmHints = XGetWMHints(d, w);
+    ASSERT_NE(wmHints, nullptr);
+    EXPECT_TRUE((wmHints->flags & InputHint) && wmHints->input) << "it takes no keys";
+    XFree(wmHints);
+    // Its own position and a size that cannot change, where it is.
+    XSizeHints sizeHints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(d, w, &sizeHints, &supplied));
+    EXPECT_TRUE(sizeHints.flags & USPosition);
+    EXPECT_EQ(sizeHints.x, 312);
+    EXPECT_EQ(sizeHints.y, 234);
+    ASSERT_TRUE(sizeHints.flags & PMinSize);
+    ASSERT_TRUE(sizeHints.flags & PMaxSize);
+    EXPECT_EQ(sizeHints.min_width, 400);
+    EXPECT_EQ(sizeHints.max_height, 300);
+}
+
+// Some window managers (weston's for X clients) place a window where its X
+// window was created and take no move before its first map as the
+// program's: the window that is mapped must have been created where it
+// shows, although the main window starts screen-sized and its region then
+// leaves only the picture.
+TEST_F(ServerTest, TheMainWindowIsMappedWhereItsXWindowWasCreated) {
+    startScreen(1024, 768);
+    Display *d = server.display;
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+    showPicture(400, 300, 0);
+    const ::Window w = w32x::findWindow(appState.mainWindow)->xWindow;
+    XSync(d, False);
+    bool created = false, mapped = false;
+    while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == CreateNotify && e.xcreatewindow.window == w) {
+            created = true;
+            EXPECT_FALSE(mapped);
+            EXPECT_EQ(e.xcreatewindow.x, 312);
+            EXPECT_EQ(e.xcreatewindow.y, 234);
+            EXPECT_EQ(e.xcreatewindow.width, 400);
+            EXPECT_EQ(e.xcreatewindow.height, 300);
+        }
+        if (e.type == MapNotify && e.xmap.window == w) mapped = true;
+    }
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(mapped);
 }
 
 TEST_F(ServerTest, ThePrimaryMonitorIsTheScreenAndItsCornerTheOrigin) {

@@ -32,6 +32,22 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs) {
 
 namespace {
 
+// Programs destroy windows while a test walks the tree: a window gone
+// between listing and asking is skipped, not an error that ends the test.
+class WindowsMayVanish {
+public:
+    explicit WindowsMayVanish(Display *display) : display(display), old(XSetErrorHandler(ignore)) {}
+    ~WindowsMayVanish() {
+        XSync(display, False);
+        XSetErrorHandler(old);
+    }
+
+private:
+    static int ignore(Display *, XErrorEvent *) { return 0; }
+    Display *display;
+    XErrorHandler old;
+};
+
 void drainErr(Child &child) {
     if (child.errFd < 0) return;
     char buffer[4096];
@@ -388,6 +404,7 @@ void click(Display *display, int x, int y, unsigned which) {
 }
 
 std::vector<::Window> findWindowsByName(Display *display, const char *title) {
+    const WindowsMayVanish vanishing(display);
     std::vector<::Window> found;
     std::function<void(::Window)> search = [&](::Window w) {
         char *name = nullptr;
@@ -430,6 +447,7 @@ bool viewable(Display *display, ::Window window) {
 }
 
 ::Window findWindowByName(Display *display, const char *title) {
+    const WindowsMayVanish vanishing(display);
     std::function<::Window(::Window)> search = [&](::Window w) -> ::Window {
         char *name = nullptr;
         if (XFetchName(display, w, &name) && name) {
