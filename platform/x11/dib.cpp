@@ -66,7 +66,10 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
     const auto *bits = static_cast<const uint8_t *>(lpBits);
     // Window coordinates to the X window's, which starts at xBounds' corner.
     const int x = xDest - w->xBounds.left, y = yDest - w->xBounds.top;
-    const Pixels32 target = {reinterpret_cast<uint32_t *>(image->data), s.width, s.height, image->bytes_per_line / 4};
+    const Pixels32 target = s.wide[s.current].empty()
+                                ? Pixels32{reinterpret_cast<uint32_t *>(image->data), s.width, s.height,
+                                           image->bytes_per_line / 4}
+                                : Pixels32{s.wide[s.current].data(), s.width, s.height, s.width};
     if (drawChangedCells(s.shown, s.current, s.shm ? 2 : 1, bits, h.biWidth, h.biHeight, colours, xSrc, ySrc, SrcWidth,
                          SrcHeight, x, y, DestWidth, DestHeight, target, s.shm))
         return SrcHeight;

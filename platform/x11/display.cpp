@@ -99,8 +99,9 @@ std::string undrawableScreen() {
             if (formats[i].depth == depth) bitsPerPixel = formats[i].bits_per_pixel;
         XFree(formats);
     }
-    // The picture and the dialog are drawn in 32-bit TrueColor pixels.
-    if (visual->c_class == TrueColor && depth >= 24 && bitsPerPixel == 32) return {};
+    // The picture and the dialog are drawn in TrueColor pixels of 32 bits
+    // (depth 24) or 16 bits (depth 16, 565, or 15, 555).
+    if (visual->c_class == TrueColor && ((depth >= 24 && bitsPerPixel == 32) || bitsPerPixel == 16)) return {};
     const char *kind = visual->c_class == TrueColor     ? "TrueColor"
                        : visual->c_class == DirectColor ? "DirectColor"
                        : visual->c_class == PseudoColor ? "PseudoColor"

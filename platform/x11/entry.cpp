@@ -72,7 +72,7 @@ int main(int argc, char **argv) {
     }
     const std::string undrawable = w32x::undrawableScreen();
     if (!undrawable.empty()) {
-        std::fprintf(stderr, "%s: cannot draw on this screen (%s); it needs a 24-bit TrueColor screen\n",
+        std::fprintf(stderr, "%s: cannot draw on this screen (%s); it draws on 24-bit and 16-bit TrueColor screens\n",
                      program_invocation_short_name, undrawable.c_str());
         return 1;
     }

@@ -159,6 +159,9 @@ struct Surface {
     ShownCells shown;        // what the window shows and what each image lacks
     PaletteCache palette;
     std::vector<RECT> rects; // the rectangles of one put
+    // On a 16-bit screen each image has a 32-bit twin that the stretch draws
+    // into; a put packs the rectangles it sends into the image first.
+    std::vector<uint32_t> wide[2];
 };
 
 struct WindowRecord;

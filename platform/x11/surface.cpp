@@ -143,10 +143,13 @@ bool ensureSurface(WindowRecord *w) {
             return false;
         }
     }
-    if (s.images[0]->bits_per_pixel != 32) { // only 24- and 32-bit visuals are drawn
+    const int bitsPerPixel = s.images[0]->bits_per_pixel;
+    if (bitsPerPixel != 32 && bitsPerPixel != 16) {
         destroySurface(s);
         return false;
     }
+    if (bitsPerPixel == 16)
+        for (int i = 0; i < (s.shm ? 2 : 1); ++i) s.wide[i].assign(static_cast<size_t>(width) * height, 0);
     s.width = width;
     s.height = height;
     s.current = 0;
@@ -171,6 +174,16 @@ void putChanges(WindowRecord *w) {
     if (!s.images[0]) return;
     takeChangedRects(s.shown, s.current, s.rects);
     if (s.rects.empty()) return;
+    if (!s.wide[s.current].empty()) {
+        XImage *image = s.images[s.current];
+        const uint32_t *from = s.wide[s.current].data();
+        for (const RECT &r : s.rects)
+            for (int y = r.top; y < r.bottom; ++y) {
+                auto *row = reinterpret_cast<uint16_t *>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
+                const uint32_t *source = from + static_cast<size_t>(y) * s.width;
+                for (int x = r.left; x < r.right; ++x) row[x] = static_cast<uint16_t>(source[x]);
+            }
+    }
     GC gc = DefaultGC(display, screen);
     for (size_t i = 0; i < s.rects.size(); ++i) {
         const RECT &r = s.rects[i];

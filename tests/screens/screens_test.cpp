@@ -15,6 +15,8 @@
 
 #include "program_support.h"
 
+#include <X11/Xutil.h>
+
 namespace {
 
 using xtest::Box;
@@ -211,5 +213,65 @@ TEST_P(UndrawableScreens, SayWhatTheScreenIsAndEnd) {
     EXPECT_FALSE(mainWindow()) << "a window was made before the screen was checked";
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, UndrawableScreens, ::testing::Values(8, 16),
+INSTANTIATE_TEST_SUITE_P(Depths, UndrawableScreens, ::testing::Values(8),
+                         [](const ::testing::TestParamInfo<int> &info) { return std::to_string(info.param) + "bit"; });
+
+// 16-bit screens, 565 (depth 16) and 555 (depth 15): the picture in its
+// place in orange-fire colours as the server holds them, the desktop around
+// it untouched, and the program still ends with 255.
+class SixteenBitScreens : public ScreensTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SixteenBitScreens, ShowThePictureInItsColours) {
+    const int depth = GetParam();
+    ASSERT_TRUE(startServer(1024, 768, {"-screen", "0", "1024x768x" + std::to_string(depth)}));
+    ASSERT_EQ(DefaultDepth(d(), DefaultScreen(d())), depth);
+    ASSERT_TRUE(startProgram());
+    Visual *v = DefaultVisual(d(), DefaultScreen(d()));
+    // A channel of a server pixel, widened to 8 bits.
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (!(mask & 1)) mask >>= 1, ++shift;
+        int bits = 0;
+        for (unsigned long m = mask; m & 1; m >>= 1) ++bits;
+        return static_cast<unsigned>(((pixel >> shift) & mask) << (8 - bits));
+    };
+    const xtest::Box picture = {312, 234, 712, 534};
+    long lit = 0, wrong = 0, outside = 0, uncovered = 0;
+    ASSERT_TRUE(xtest::waitFor(
+        [&] {
+            XImage *image = XGetImage(d(), DefaultRootWindow(d()), 0, 0, 1024, 768, AllPlanes, ZPixmap);
+            if (!image) return false;
+            const unsigned long desktop = XGetPixel(image, 0, 0);
+            lit = wrong = outside = uncovered = 0;
+            for (int y = 0; y < 768; ++y)
+                for (int x = 0; x < 1024; ++x) {
+                    const unsigned long p = XGetPixel(image, x, y);
+                    const bool inside = x >= picture.left && x < picture.right && y >= picture.top &&
+                                        y < picture.bottom;
+                    if (!inside) {
+                        outside += p != desktop;
+                        continue;
+                    }
+                    if (p == desktop) {
+                        ++uncovered;
+                        continue;
+                    }
+                    const unsigned r = channel(p, v->red_mask), g = channel(p, v->green_mask),
+                                   b = channel(p, v->blue_mask);
+                    if (r || g || b) ++lit;
+                    // Orange fire: red then green, never blue, green never above red.
+                    if (b != 0 || g > r) ++wrong;
+                }
+            XDestroyImage(image);
+            return uncovered == 0 && lit > 200;
+        },
+        storm::TIMEOUT_MS))
+        << "no picture on a " << depth << "-bit screen (" << uncovered << " pixels of the desktop, " << lit
+        << " lit); stderr: " << program.errText;
+    EXPECT_EQ(wrong, 0) << "pixels not of the orange-fire palette";
+    EXPECT_EQ(outside, 0) << "pixels drawn outside the picture";
+    EXPECT_TRUE(closesWith255());
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SixteenBitScreens, ::testing::Values(16, 15),
                          [](const ::testing::TestParamInfo<int> &info) { return std::to_string(info.param) + "bit"; });
