@@ -273,10 +273,14 @@ bool startWindowManager(Server &server, const std::string &name, Child &wm, std:
             return error = "no session bus for xfwm4: " + server.helpers.back().errText, false;
         argv = {"/usr/bin/xfwm4", "--compositor=off", "--sm-client-disable"};
     } else if (name == "fluxbox") {
-        // A style without a background and no start-up command: the desktop
-        // stays the server's.
-        writeFile(h + "/.fluxbox/style", "background: none\n");
+        // A style whose background is "unset" (with "none", or none at all,
+        // fluxbox runs its wallpaper helper, which opens a message box
+        // where it finds no wallpaper setter) and no start-up command: the
+        // desktop stays the server's. The configuration's version is the
+        // current one, or fluxbox runs its updater on it first.
+        writeFile(h + "/.fluxbox/style", "background: unset\n");
         writeFile(h + "/.fluxbox/init", "session.styleFile: " + h + "/.fluxbox/style\n"
+                                            "session.configVersion: 13\n"
                                             "session.screen0.rootCommand:\n"
                                             "session.screen0.toolbar.visible: true\n");
         writeFile(h + "/.fluxbox/startup", "");
