@@ -13,6 +13,17 @@ jobs=$(nproc)
 here=$(pwd)
 export WINEDEBUG=-all
 
+# Everything the tests start inherits this mark; once they are over, passed
+# or not, no process may still carry it.
+mark="PARTICLES_TEST_RUN=$$.$(date +%s%N)"
+export "${mark?}"
+check_leftovers() {
+    local status=$?
+    env -u PARTICLES_TEST_RUN scripts/leftovers.sh "$mark" "$$" || [ "$status" -ne 0 ] || status=1
+    exit "$status"
+}
+trap check_leftovers EXIT
+
 cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win32 -j"$jobs"
 

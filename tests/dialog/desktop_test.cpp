@@ -25,7 +25,7 @@ using xtest::Box;
 constexpr uint32_t DESKTOP = 0x3A6EA5;
 constexpr char TITLE[] = "Virudarazed's Particles";
 constexpr int WIDTH = 1280, HEIGHT = 1024;
-constexpr int TIMEOUT_MS = 8000;
+constexpr int TIMEOUT_MS = xtest::PATIENCE_MS;
 // The part of the screen the tests look at: panels and taskbars stay outside.
 constexpr Box MIDDLE = {160, 120, 1120, 904};
 

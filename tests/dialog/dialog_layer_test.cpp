@@ -22,7 +22,7 @@ using dialogtest::Mark;
 using xtest::Box;
 
 constexpr uint32_t DESKTOP = 0x3A6EA5;
-constexpr int TIMEOUT_MS = 5000;
+constexpr int TIMEOUT_MS = xtest::PATIENCE_MS;
 constexpr LPARAM INIT_PARAM = 0x5150;
 
 // What the dialog procedure heard.

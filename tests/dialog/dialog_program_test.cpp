@@ -25,7 +25,7 @@ using xtest::Box;
 constexpr uint32_t DESKTOP = 0x3A6EA5; // never a colour of the orange-fire or grey palettes
 constexpr char TITLE[] = "Virudarazed's Particles";
 constexpr int WIDTH = 1280, HEIGHT = 1024;
-constexpr int TIMEOUT_MS = 5000;
+constexpr int TIMEOUT_MS = xtest::PATIENCE_MS;
 constexpr uint32_t FACE = 0xD4D0C8, CAPTION = 0x0A246A; // the dialog's face, our caption bar
 
 // The selection of every group at start, in template order.
@@ -125,7 +125,7 @@ protected:
             const Box f = frame();
             const int captionY = wm.pid > 0 ? f.top + static_cast<int>(e[2]) / 2 : f.top + 10;
             xtest::drag(d(), f.left + 40, captionY, -f.left, -f.top);
-            xtest::waitFor([&] { return frame().left == 0 && frame().top == 0; }, 1000);
+            xtest::waitFor([&] { return frame().left == 0 && frame().top == 0; }, TIMEOUT_MS / 4);
         }
         const Box f = frame();
         ASSERT_TRUE(f.left == 0 && f.top == 0) << "the dialog did not move; its frame is at " << xtest::describe(f);
@@ -358,7 +358,7 @@ TEST_F(DialogProgramTest, NowBlowsTheSwarmApart) {
     ASSERT_LT(most, APART) << "the swarm came apart by itself";
     clickButton(ID_REPULSION_NOW);
     long seen = 0;
-    EXPECT_TRUE(xtest::waitFor([&] { return (seen = std::max<long>(seen, bright())) >= APART; }, 2000))
+    EXPECT_TRUE(xtest::waitFor([&] { return (seen = std::max<long>(seen, bright())) >= APART; }, TIMEOUT_MS))
         << "at most " << seen << " bright pixels after now!, " << most << " before";
     // "now!" marks nothing.
     EXPECT_TRUE(marked(defaultsWith({ID_COLOUR_OLD_MOVIE, ID_WINDOW_DESKTOP, ID_COUNT_600, ID_DETECT_16, ID_FORCE_SUPER,

@@ -22,7 +22,7 @@ using xtest::Box;
 
 constexpr char TITLE[] = "Virudarazed's Particles";
 constexpr int WIDTH = 1280, HEIGHT = 1024;
-constexpr int TIMEOUT_MS = 15000;
+constexpr int TIMEOUT_MS = xtest::PATIENCE_MS;
 
 std::string slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -156,6 +156,8 @@ TEST_F(WestonTest, ThePictureComesUpCentredOnTheOutput) {
     // A screenshot may come before the first frame is drawn or placed.
     const bool centred = xtest::waitFor(
         [&] {
+            // Only the program's windows and weston's own are on the output.
+            xtest::expectNoStrangers(display);
             Picture picture;
             if (!screenshot(picture)) return false;
             ++shots;

@@ -31,7 +31,7 @@ constexpr char ENTRY[] = "/usr/share/applications/org.example.particles.desktop"
 constexpr char TITLE[] = "Virudarazed's Particles";
 // The desktop's colour; never an orange-fire colour, whose blue is always 0.
 constexpr uint32_t DESKTOP = 0x3A6EA5;
-constexpr int TIMEOUT_MS = 10000;
+constexpr int TIMEOUT_MS = xtest::PATIENCE_MS;
 
 bool orangeFire(uint32_t p) {
     const uint32_t red = p >> 16, green = (p >> 8) & 0xFF, blue = p & 0xFF;

@@ -135,21 +135,12 @@ protected:
             << "\n    Modes \"big\"\n  EndSubSection\nEndSection\n"
             << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n  Option \"DontVTSwitch\" \"true\"\n"
             << "EndSection\n";
-        int fds[2];
-        if (pipe(fds) != 0) return error = "pipe failed", false;
-        server.process = xtest::spawn({"/usr/lib/xorg/Xorg", "-displayfd", std::to_string(fds[1]), "-config",
-                                       home + "/xorg.conf", "-configdir", home + "/conf.d", "-logfile",
-                                       home + "/xorg.log", "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts"});
-        close(fds[1]);
-        const std::string number = xtest::readDisplayNumber(fds[0], 15000);
-        close(fds[0]);
-        if (number.empty()) {
-            xtest::stop(server.process);
-            return error = "Xorg did not start: " + server.process.errText, false;
-        }
-        server.name = ":" + number;
-        server.display = XOpenDisplay(server.name.c_str());
-        if (!server.display) return error = "cannot connect to " + server.name, false;
+        if (!xtest::startXServer(server,
+                                 {"/usr/lib/xorg/Xorg", "-config", home + "/xorg.conf", "-configdir", home + "/conf.d",
+                                  "-logfile", home + "/xorg.log", "-nolisten", "tcp", "-noreset", "-novtswitch",
+                                  "-sharevts"},
+                                 15000, error))
+            return false;
         // The program's windows come and go while this connection looks.
         XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         server.width = width;

@@ -17,7 +17,7 @@ namespace storm {
 
 inline constexpr uint32_t DESKTOP = 0x3A6EA5; // never a colour of the program's palettes
 inline constexpr char TITLE[] = "Virudarazed's Particles";
-inline constexpr int TIMEOUT_MS = 8000;
+inline constexpr int TIMEOUT_MS = xtest::PATIENCE_MS;
 
 // A seeded source of choices for the storms, apart from the program's own.
 struct Dice {

@@ -21,7 +21,7 @@ using xtest::Box;
 constexpr uint32_t DESKTOP = 0x3A6EA5;
 constexpr char TITLE[] = "Virudarazed's Particles";
 constexpr char RELEASED[] = "probe: work blocks allocated 1, released 1";
-constexpr int TIMEOUT_MS = 5000;
+constexpr int TIMEOUT_MS = xtest::PATIENCE_MS;
 
 bool orangeFire(uint32_t p) {
     const uint32_t red = p >> 16, green = (p >> 8) & 0xFF, blue = p & 0xFF;

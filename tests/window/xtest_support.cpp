@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
@@ -12,7 +13,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +53,132 @@ private:
     XErrorHandler old;
 };
 
+// The children still running, for the ending of this process: a slot
+// holds a child's PID (its process group's too) or 0. Written between
+// forks, read by the exit and signal handlers, so a plain array.
+constexpr int MAX_LIVE = 256;
+volatile pid_t livePids[MAX_LIVE];
+
+// Every PID spawn() started, running or not: the processes whose windows a
+// test expects.
+std::set<pid_t> &startedPids() {
+    static std::set<pid_t> pids;
+    return pids;
+}
+
+void noteLive(pid_t pid) {
+    for (volatile pid_t &slot : livePids)
+        if (slot == 0) {
+            slot = pid;
+            return;
+        }
+}
+
+void noteGone(pid_t pid) {
+    for (volatile pid_t &slot : livePids)
+        if (slot == pid) slot = 0;
+}
+
+// Kills every process whose parent is this one and that spawn() did not
+// start: orphans adopted as their subreaper. Only system calls on a buffer
+// of the stack, so a signal handler may call it.
+void killAdopted(bool reapThem) {
+    const int dir = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    const pid_t self = getpid();
+    alignas(8) char entries[4096];
+    for (;;) {
+        const long n = syscall(SYS_getdents64, dir, entries, sizeof entries);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            struct Entry {
+                uint64_t inode;
+                int64_t offset;
+                unsigned short length;
+                unsigned char type;
+                char name[1];
+            };
+            const Entry *e = reinterpret_cast<const Entry *>(entries + at);
+            at += e->length;
+            pid_t pid = 0;
+            const char *c = e->name;
+            for (; *c >= '0' && *c <= '9'; ++c) pid = pid * 10 + (*c - '0');
+            if (*c || pid <= 0) continue;
+            // /proc/PID/stat: "PID (comm) state PPID ...", comm may hold spaces.
+            char path[32] = "/proc/";
+            char digits[12];
+            int d = 0;
+            for (pid_t v = pid; v; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
+            int p = 6;
+            while (d) path[p++] = digits[--d];
+            for (const char *tail = "/stat"; *tail;) path[p++] = *tail++;
+            path[p] = 0;
+            const int fd = open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            char stat[512];
+            const ssize_t got = read(fd, stat, sizeof stat - 1);
+            close(fd);
+            if (got <= 0) continue;
+            stat[got] = 0;
+            const char *close = nullptr;
+            for (const char *q = stat; *q; ++q)
+                if (*q == ')') close = q;
+            if (!close || !close[1] || !close[2] || !close[3]) continue;
+            pid_t parent = 0;
+            for (const char *q = close + 4; *q >= '0' && *q <= '9'; ++q) parent = parent * 10 + (*q - '0');
+            if (parent != self) continue;
+            bool ours = false;
+            for (const volatile pid_t &slot : livePids) ours = ours || slot == pid;
+            if (ours) continue;
+            kill(pid, SIGKILL);
+            if (reapThem) waitpid(pid, nullptr, 0);
+        }
+    }
+    close(dir);
+}
+
+void killEverything() {
+    for (volatile pid_t &slot : livePids) {
+        const pid_t pid = slot;
+        if (pid <= 0) continue;
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+    }
+    killAdopted(false);
+}
+
+struct sigaction previousActions[NSIG];
+
+void onFatalSignal(int signal, siginfo_t *info, void *context) {
+    killEverything();
+    const struct sigaction &old = previousActions[signal];
+    if ((old.sa_flags & SA_SIGINFO) && old.sa_sigaction) {
+        old.sa_sigaction(signal, info, context);
+    } else if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
+        old.sa_handler(signal);
+    } else {
+        sigaction(signal, &old, nullptr);
+        raise(signal);
+    }
+}
+
+// Once, before the first child: the handlers that end the children with
+// this process, and the subreaper flag that makes their orphans ours.
+void prepareForChildren() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::atexit(killEverything);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        struct sigaction action{};
+        action.sa_sigaction = onFatalSignal;
+        action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, &previousActions[signal]);
+    }
+}
+
 void drainErr(Child &child) {
     if (child.errFd < 0) return;
     char buffer[4096];
@@ -71,13 +202,14 @@ bool reap(Child &child) {
     if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
         child.status = status;
         child.exited = true;
+        noteGone(child.pid);
     }
     return child.exited;
 }
 
 } // namespace
 
-Child spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env) {
+Child spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env, bool signalWhenReady) {
     std::vector<std::string> environment;
     for (char **e = environ; *e; ++e) environment.emplace_back(*e);
     for (const std::string &entry : env) {
@@ -91,11 +223,17 @@ Child spawn(const std::vector<std::string> &argv, const std::vector<std::string>
     for (const std::string &e : environment) envp.push_back(const_cast<char *>(e.c_str()));
     envp.push_back(nullptr);
 
+    prepareForChildren();
     int errPipe[2];
     if (pipe2(errPipe, O_CLOEXEC) != 0) return {};
     Child child;
+    const pid_t parent = getpid();
     child.pid = fork();
     if (child.pid == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127); // the parent died before the line above
+        signal(SIGUSR1, signalWhenReady ? SIG_IGN : SIG_DFL);
         dup2(errPipe[1], 2);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
@@ -104,6 +242,13 @@ Child spawn(const std::vector<std::string> &argv, const std::vector<std::string>
         _exit(127);
     }
     close(errPipe[1]);
+    if (child.pid < 0) {
+        close(errPipe[0]);
+        return {};
+    }
+    setpgid(child.pid, child.pid); // also here: a kill of the group may come before the child runs
+    noteLive(child.pid);
+    startedPids().insert(child.pid);
     child.errFd = errPipe[0];
     fcntl(child.errFd, F_SETFL, O_NONBLOCK);
     return child;
@@ -121,51 +266,73 @@ bool waitExit(Child &child, int timeoutMs) {
 
 void stop(Child &child) {
     if (child.pid < 0) return;
+    // The group too: what the child started and left running goes with it.
+    kill(-child.pid, SIGKILL);
     if (!reap(child)) {
         kill(child.pid, SIGKILL);
         waitpid(child.pid, &child.status, 0);
         child.exited = true;
+        noteGone(child.pid);
     }
     if (child.errFd >= 0) close(child.errFd);
     child.errFd = -1;
 }
 
-std::string readDisplayNumber(int fd, int timeoutMs) {
-    std::string number;
-    pollfd p = {fd, POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        if (poll(&p, 1, 50) > 0) {
-            char c[16];
-            const ssize_t n = read(fd, c, sizeof c);
-            if (n <= 0) break;
-            number.append(c, static_cast<size_t>(n));
+void stopOrphans() { killAdopted(true); }
+
+namespace {
+
+// SIGUSR1s received: an X server that finds SIGUSR1 ignored when it starts
+// sends one to its parent once it accepts connections.
+volatile sig_atomic_t readySignals = 0;
+
+void onReadySignal(int) { readySignals = readySignals + 1; }
+
+} // namespace
+
+bool startXServer(Server &server, const std::vector<std::string> &argv, int readyMs, std::string &error) {
+    static const bool handlerSet = [] {
+        struct sigaction action{};
+        action.sa_handler = onReadySignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        return sigaction(SIGUSR1, &action, nullptr) == 0;
+    }();
+    if (!handlerSet) return error = "cannot catch SIGUSR1", false;
+    // Parallel tests start their tries at different numbers.
+    const int first = 20 + static_cast<int>(getpid() % 2000);
+    std::string why;
+    for (int n = first; n < first + 40; ++n) {
+        std::vector<std::string> args = argv;
+        args.insert(args.begin() + 1, ":" + std::to_string(n));
+        const sig_atomic_t before = readySignals;
+        server.process = spawn(args, {}, true);
+        const bool ready = waitFor([&] { return readySignals != before || waitExit(server.process, 0); }, readyMs);
+        if (ready && !server.process.exited) {
+            server.name = ":" + std::to_string(n);
+            server.display = XOpenDisplay(server.name.c_str());
+            if (!server.display) return error = "cannot connect to " + server.name, false;
+            return true;
         }
+        // Taken: the server says so and ends at once. Anything else is the
+        // server's own failure.
+        stop(server.process);
+        why = server.process.errText;
+        if (!ready || (why.find("already active") == std::string::npos &&
+                       why.find("already running") == std::string::npos &&
+                       why.find("listening sockets") == std::string::npos))
+            return error = argv.front() + " did not start on :" + std::to_string(n) + ": " + why, false;
     }
-    const size_t end = number.find('\n');
-    return end == std::string::npos ? std::string() : number.substr(0, end);
+    return error = argv.front() + " found no free display: " + why, false;
 }
 
 bool startServer(Server &server, int width, int height, const std::vector<std::string> &extraArgs,
                  uint32_t desktop, std::string &error) {
-    int fds[2];
-    if (pipe(fds) != 0) return error = "pipe failed", false;
-    // -displayfd: the server picks a free display and writes its number when ready.
-    std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+    std::vector<std::string> argv = {"/usr/bin/Xvfb", "-screen", "0",
                                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
                                      "-noreset"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-    server.process = spawn(argv);
-    close(fds[1]);
-    const std::string number = readDisplayNumber(fds[0], 10000);
-    close(fds[0]);
-    if (number.empty()) {
-        stop(server.process);
-        return error = "Xvfb did not start: " + server.process.errText, false;
-    }
-    server.name = ":" + number;
-    server.display = XOpenDisplay(server.name.c_str());
-    if (!server.display) return error = "cannot connect to " + server.name, false;
+    if (!startXServer(server, argv, 10000, error)) return false;
     server.width = width;
     server.height = height;
     const ::Window root = DefaultRootWindow(server.display);
@@ -183,6 +350,8 @@ void stopServer(Server &server) {
     if (server.process.pid > 0 && !server.process.exited) kill(server.process.pid, SIGTERM);
     if (!waitExit(server.process, 5000)) stop(server.process);
     stop(server.process);
+    // What the window manager left behind, its helpers' orphans, ends with the server.
+    stopOrphans();
     if (!server.wmHome.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(server.wmHome, ignored);
@@ -339,6 +508,97 @@ std::string atomName(Display *display, unsigned long atom) {
     }
 }
 
+namespace {
+
+// The PID of the process whose connection made `window`, -1 when the server
+// cannot say.
+pid_t ownerOf(Display *display, ::Window window) {
+    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue *ids = nullptr;
+    pid_t pid = -1;
+    if (XResQueryClientIds(display, 1, &spec, &count, &ids) == Success) {
+        for (long i = 0; i < count && pid < 0; ++i)
+            if (ids[i].spec.mask == XRES_CLIENT_ID_PID_MASK) pid = XResGetClientPid(&ids[i]);
+        XResClientIdsDestroy(count, ids);
+    }
+    return pid;
+}
+
+bool hasProperty(Display *display, ::Window window, Atom property) {
+    int count = 0;
+    Atom *atoms = XListProperties(display, window, &count);
+    const bool found = atoms && std::find(atoms, atoms + count, property) != atoms + count;
+    if (atoms) XFree(atoms);
+    return found;
+}
+
+// The clients in a window manager's frame: its descendants with WM_STATE.
+void clientsIn(Display *display, ::Window window, Atom wmState, int depth, std::vector<::Window> &clients) {
+    for (::Window child : childrenOf(display, window)) {
+        if (hasProperty(display, child, wmState)) clients.push_back(child);
+        else if (depth > 0) clientsIn(display, child, wmState, depth - 1, clients);
+    }
+}
+
+std::string commandLine(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::vector<Stranger> strangers(Display *display) {
+    int event, error;
+    // Without X-Resource the owners cannot be told apart: nothing to report.
+    if (!XResQueryExtension(display, &event, &error)) return {};
+    const WindowsMayVanish vanishing(display);
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const pid_t self = getpid();
+    std::vector<Stranger> found;
+    for (::Window top : childrenOf(display, DefaultRootWindow(display))) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display, top, &a) || a.map_state != IsViewable || a.c_class == InputOnly) continue;
+        std::vector<::Window> windows = {top};
+        clientsIn(display, top, wmState, 2, windows);
+        for (::Window w : windows) {
+            const pid_t pid = ownerOf(display, w);
+            if (pid == self || startedPids().count(pid)) continue;
+            Stranger stranger{w, "", "", pid, pid > 0 ? commandLine(pid) : ""};
+            char *name = nullptr;
+            if (XFetchName(display, w, &name) && name) {
+                stranger.name = name;
+                XFree(name);
+            }
+            XClassHint hint{};
+            if (XGetClassHint(display, w, &hint)) {
+                if (hint.res_class) stranger.className = hint.res_class;
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            found.push_back(stranger);
+        }
+    }
+    return found;
+}
+
+void expectNoStrangers(Display *display) {
+    const std::vector<Stranger> found = strangers(display);
+    if (found.empty()) return;
+    std::string text = "a window that this test did not start is on the screen:";
+    for (const Stranger &s : found) {
+        char id[24];
+        std::snprintf(id, sizeof id, "0x%lx", s.window);
+        text += std::string(" \"") + s.name + "\" (class \"" + s.className + "\", window " + id + ", process " +
+                (s.pid > 0 ? std::to_string(s.pid) : std::string("unknown")) +
+                (s.command.empty() ? "" : ": " + s.command) + ")";
+    }
+    throw std::runtime_error(text);
+}
+
 Shot grab(Display *display) {
     XWindowAttributes a;
     XGetWindowAttributes(display, DefaultRootWindow(display), &a);
@@ -346,6 +606,7 @@ Shot grab(Display *display) {
 }
 
 Shot grab(Display *display, const Box &area) {
+    expectNoStrangers(display);
     XImage *image = XGetImage(display, DefaultRootWindow(display), area.left, area.top,
                               static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), AllPlanes,
                               ZPixmap);
@@ -355,10 +616,23 @@ Shot grab(Display *display, const Box &area) {
     shot.width = area.width();
     shot.height = area.height();
     shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-            shot.pixels[static_cast<size_t>(y) * shot.width + x] =
-                static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+    const uint32_t probe = 1;
+    const bool littleEndian = *reinterpret_cast<const unsigned char *>(&probe) == 1;
+    if (image->bits_per_pixel == 32 && image->depth == 24 && (image->byte_order == LSBFirst) == littleEndian) {
+        // Words in this machine's order: read them as they lie, which keeps
+        // a grab of a large screen short next to a program's frames.
+        for (int y = 0; y < shot.height; ++y) {
+            const char *row = image->data + static_cast<size_t>(y) * image->bytes_per_line;
+            uint32_t *out = &shot.pixels[static_cast<size_t>(y) * shot.width];
+            std::memcpy(out, row, static_cast<size_t>(shot.width) * 4);
+            for (int x = 0; x < shot.width; ++x) out[x] &= 0xFFFFFF;
+        }
+    } else {
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                shot.pixels[static_cast<size_t>(y) * shot.width + x] =
+                    static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+    }
     XDestroyImage(image);
     return shot;
 }

@@ -14,6 +14,12 @@
 
 namespace xtest {
 
+// How long a test waits for what a program does over frames, or for a
+// server or window manager to answer: long enough for two loaded cores. A
+// wait ends as soon as its condition holds, so the bound costs nothing when
+// the condition comes early.
+inline constexpr int PATIENCE_MS = 20000;
+
 // Polls `done` every few milliseconds until it holds or `timeoutMs` passes.
 bool waitFor(const std::function<bool()> &done, int timeoutMs);
 
@@ -26,12 +32,22 @@ struct Child {
 };
 
 // Starts argv[0] with these extra environment entries ("NAME=value" sets,
-// "NAME" alone removes).
-Child spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env = {});
+// "NAME" alone removes), in a process group of its own. Whatever way this
+// process ends (a return from main, exit() from Xlib's I/O error handler, a
+// fatal signal), its children's process groups are killed first, and a
+// child is killed by the kernel when this process dies of SIGKILL. This
+// process also adopts its children's orphans (it is their subreaper), so a
+// helper whose parent has gone is still found and ended. With
+// `signalWhenReady` the child starts with SIGUSR1 ignored, which an X server
+// takes as the request to send SIGUSR1 to its parent once it is ready.
+Child spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
+            bool signalWhenReady = false);
 // Waits for the child's end; false if it is still running after timeoutMs.
 bool waitExit(Child &child, int timeoutMs);
-// Ends the child (SIGKILL) if it still runs and reaps it.
+// Ends the child's process group (SIGKILL) and reaps the child.
 void stop(Child &child);
+// Ends every orphan this process adopted (see spawn) and reaps it.
+void stopOrphans();
 
 struct Server {
     Child process;
@@ -42,10 +58,16 @@ struct Server {
     std::vector<Child> helpers; // what the window manager needs (a session bus), ended with the server
 };
 
-// What a server started with -displayfd writes to that descriptor when it is
-// ready: its display number, without the newline; empty when nothing came
-// within the time.
-std::string readDisplayNumber(int fd, int timeoutMs);
+// Starts an X server (argv: the program and its options, no display) on a
+// display of its own, waits until it is ready, connects to it and fills in
+// `server` (its size excepted). Display numbers are tried one after
+// another, each given to the server explicitly, so that the server's own
+// checks refuse one in use: the lock file of a live server, or a socket
+// someone listens on. (Started with -displayfd, a server neither reads nor
+// writes lock files and takes the first number whose sockets it can bind,
+// even where weston's Xwayland holds the lock and the socket file; weston's
+// X clients then reach that server.)
+bool startXServer(Server &server, const std::vector<std::string> &argv, int readyMs, std::string &error);
 
 // An Xvfb on a free display, 24-bit, with the root painted `desktop`.
 // False (and a message in `error`) when it does not come up.
@@ -76,6 +98,23 @@ std::string atomName(Display *display, unsigned long atom);
 // of the root (the client itself without a window manager).
 ::Window frameOf(Display *display, ::Window window);
 
+// A window on the screen that no process of this test made: a viewable
+// child of the root, or a client inside a window manager's frame, whose X
+// connection belongs to a process other than this one and those it started
+// with spawn(). A window manager's message box, a crash dialog or another
+// program's window paints pixels that no test expects.
+struct Stranger {
+    ::Window window;
+    std::string name, className; // WM_NAME, WM_CLASS's class
+    pid_t pid;                   // -1 when the server does not know
+    std::string command;         // the process's command line, if it still runs
+};
+std::vector<Stranger> strangers(Display *display);
+// Throws std::runtime_error naming each stranger, if there is one: a test
+// that reads the screen fails with what is in the way instead of with
+// wrong pixels. grab() calls it before it reads anything.
+void expectNoStrangers(Display *display);
+
 struct Box {
     int left, top, right, bottom; // right and bottom exclusive
     bool operator==(const Box &) const = default;
@@ -83,7 +122,8 @@ struct Box {
     int height() const { return bottom - top; }
 };
 
-// The root window's pixels, 0xRRGGBB; `at` takes root coordinates.
+// The root window's pixels, 0xRRGGBB; `at` takes root coordinates. Every
+// grab first checks that no stranger's window is on the screen.
 struct Shot {
     int left = 0, top = 0; // where the grabbed area starts
     int width = 0, height = 0;

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "xtest_support.h"
+
 namespace winetest {
 
 inline constexpr uint32_t DESKTOP = 0x3A6EA5;
 inline constexpr char TITLE[] = "Virudarazed's Particles";
-inline constexpr int TIMEOUT_MS = 8000;
+inline constexpr int TIMEOUT_MS = xtest::PATIENCE_MS;
 // The first start of a Wine process with a fresh server takes a while.
 inline constexpr int WINE_START_MS = 30000;
 
