@@ -78,9 +78,12 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern; // mode 0700, as XDG_RUNTIME_DIR must be
         socket = "particles-" + std::to_string(getpid());
-        std::ofstream(dir + "/weston.ini") << "[core]\nxwayland=true\n"
+        // Nothing but the shell and the X window manager: no panel, no
+        // lock screen, no on-screen keyboard, no blanking when idle.
+        std::ofstream(dir + "/weston.ini") << "[core]\nxwayland=true\nidle-time=0\n"
                                               "[shell]\nbackground-color=0xff3a6ea5\npanel-position=none\n"
-                                              "locking=false\n";
+                                              "locking=false\n"
+                                              "[input-method]\npath=\n";
         // --debug offers the screenshot interface weston-screenshooter uses.
         weston = xtest::spawn({"/usr/bin/weston", "--backend=headless-backend.so", "--use-pixman", "--debug",
                                "--xwayland", "--width=" + std::to_string(WIDTH), "--height=" + std::to_string(HEIGHT),

@@ -137,7 +137,12 @@ void killAdopted(bool reapThem) {
     close(dir);
 }
 
+// The process that started the children: a fork of it (a death test's
+// child) leaves them alone when it ends.
+pid_t parentOfAll = -1;
+
 void killEverything() {
+    if (getpid() != parentOfAll) return;
     for (volatile pid_t &slot : livePids) {
         const pid_t pid = slot;
         if (pid <= 0) continue;
@@ -168,6 +173,7 @@ void prepareForChildren() {
     static bool done = false;
     if (done) return;
     done = true;
+    parentOfAll = getpid();
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::atexit(killEverything);
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
@@ -278,7 +284,9 @@ void stop(Child &child) {
     child.errFd = -1;
 }
 
-void stopOrphans() { killAdopted(true); }
+void stopOrphans() {
+    if (getpid() == parentOfAll) killAdopted(true);
+}
 
 namespace {
 
@@ -332,7 +340,7 @@ bool startServer(Server &server, int width, int height, const std::vector<std::s
                                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
                                      "-noreset"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-    if (!startXServer(server, argv, 10000, error)) return false;
+    if (!startXServer(server, argv, PATIENCE_MS, error)) return false;
     server.width = width;
     server.height = height;
     const ::Window root = DefaultRootWindow(server.display);
@@ -385,7 +393,7 @@ bool waitUntilManaging(Server &server, const std::string &name, std::string &err
             if (data) XFree(data);
             return found;
         },
-        10000);
+        PATIENCE_MS);
     if (!ready) return error = name + " did not start", false;
     // It claims the screen before it handles requests, and a request that
     // comes during its start may wait for the next one: ready means that a
@@ -408,7 +416,7 @@ bool waitUntilManaging(Server &server, const std::string &name, std::string &err
             if (data) XFree(data);
             return managed;
         },
-        10000);
+        PATIENCE_MS);
     XDestroyWindow(d, probe);
     XSync(d, False);
     if (!managing) return error = name + " does not manage windows", false;
@@ -431,14 +439,15 @@ bool startWindowManager(Server &server, const std::string &name, Child &wm, std:
                                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + h + "/bus"};
     std::vector<std::string> argv;
     if (name == "openbox") {
-        // The system's configuration only: its A-F4 closes the focused window.
+        // The system's configuration only: its A-F4 closes the focused
+        // window. Openbox alone runs no autostart (openbox-session does).
         argv = {"/usr/bin/openbox", "--sm-disable"};
     } else if (name == "xfwm4") {
         // Its settings come from xfconfd, which the session bus starts.
         server.helpers.push_back(spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nosyslog",
                                         "--address=unix:path=" + h + "/bus"},
                                        env));
-        if (!waitFor([&] { return std::filesystem::exists(h + "/bus"); }, 10000))
+        if (!waitFor([&] { return std::filesystem::exists(h + "/bus"); }, PATIENCE_MS))
             return error = "no session bus for xfwm4: " + server.helpers.back().errText, false;
         argv = {"/usr/bin/xfwm4", "--compositor=off", "--sm-client-disable"};
     } else if (name == "fluxbox") {
@@ -455,6 +464,8 @@ bool startWindowManager(Server &server, const std::string &name, Child &wm, std:
         writeFile(h + "/.fluxbox/startup", "");
         argv = {"/usr/bin/fluxbox", "-rc", h + "/.fluxbox/init", "-no-slit"};
     } else if (name == "icewm") {
+        // icewm alone starts neither its background helper nor a start-up
+        // script (icewm-session does); its taskbar is its own.
         writeFile(h + "/.icewm/preferences", "DesktopBackgroundColor=\"\"\nShowTaskBar=1\nTaskBarShowClock=0\n");
         argv = {"/usr/bin/icewm"};
     } else if (name == "i3") {

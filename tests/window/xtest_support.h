@@ -80,9 +80,10 @@ bool startOpenbox(Server &server, Child &wm, std::string &error);
 
 // The window managers the desktop tests run under, by Debian's names for
 // their programs: "openbox", "xfwm4", "fluxbox", "icewm", "i3". Each gets a
-// private HOME with a configuration that paints no desktop and starts no
-// panel of its own beyond the one it always has; xfwm4 also a session bus
-// for its settings. Waits until it manages windows.
+// private HOME with a configuration that makes it do nothing but manage
+// windows: it paints no desktop, runs no wallpaper helper or start-up
+// program and starts no panel or bar beyond the one it always has; xfwm4
+// also a session bus for its settings. Waits until it manages windows.
 bool startWindowManager(Server &server, const std::string &name, Child &wm, std::string &error);
 
 // Sets the server's resource database (the root's RESOURCE_MANAGER), as
