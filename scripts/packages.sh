@@ -42,14 +42,14 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
     libx11-dev libxext-dev libxrandr-dev libxfixes-dev libxft-dev libfontconfig-dev fonts-dejavu-core)
 
 # What the tests need on top: the test frameworks, a real X server (XTEST
-# drives it, X-Resource tells which process made a window) and the
-# window managers the program is tried under (xfwm4 reads its settings over
-# a session bus, which the tests start with dbus-daemon); for the package
-# tests the validators of the desktop entry and the metainfo, man and python3
-# (the icon script). Xorg
-# with the dummy driver and xrandr give the tests a primary monitor away
-# from the screen's corner, which Xvfb cannot make. Weston on its headless
-# back end, with Xwayland, is the X window manager of a Wayland desktop.
+# drives it, X-Resource tells which process made a window) and the window
+# managers the program is tried under (xfwm4 reads its settings over a
+# session bus, which the tests start with dbus-daemon); for the package tests
+# the validators of the desktop entry and the metainfo, man and python3 (the
+# icon script). Xorg with the dummy driver and xrandr give the tests a
+# primary monitor away from the screen's corner, which Xvfb cannot make.
+# Weston on its headless back end, with Xwayland, is the X window manager of
+# a Wayland desktop.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev libxres-dev xvfb openbox xfwm4 dbus-daemon fluxbox icewm i3-wm
     desktop-file-utils appstream man-db python3
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils weston xwayland)
