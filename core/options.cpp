@@ -113,6 +113,14 @@ void resetSettings() {
     appState.settings.pixelCount = pixelCount;
 }
 
+void startRun(std::optional<uint32_t> seed, int32_t screenWidth, int32_t screenHeight) {
+    resetAppState();
+    if (seed) appState.randomState = *seed;
+    else seedRandom();
+    rebuildWorkBlock();
+    placeImage(appState.layout, screenWidth, screenHeight);
+}
+
 void runRebuild(Rebuild rebuild, int32_t screenWidth, int32_t screenHeight) {
     switch (rebuild) {
     case Rebuild::restartParticles:

@@ -1,9 +1,11 @@
 // What each button of the Options dialog does to the settings, and the
 // rebuild the change then needs. The dialog and the headless runner both call
-// these, so a click and a scripted command behave the same.
+// these, so a click and a scripted command behave the same; every run starts
+// with startRun.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 enum class Rebuild : uint8_t {
     none,
@@ -26,6 +28,14 @@ OptionEffect applyOptionCommand(int32_t id);
 
 // Every setting back to its default, the repulsion cycle from 0.
 void resetSettings();
+
+// Starts a run, in the order of the program's start-up: the start state
+// (any current block released), the random source seeded (with `seed`, or
+// from the clock by seedRandom() without one), the work block for the
+// default settings (the particles placed, the palette filled), then the
+// picture placed on a screen of this size. The program, the runner, the fuzz
+// harness and the tests all start here.
+void startRun(std::optional<uint32_t> seed, int32_t screenWidth, int32_t screenHeight);
 
 // Runs the rebuild a command asked for. A full rebuild releases the block,
 // centres the picture on a screen of this size and builds the new block;

@@ -66,11 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::vector<int32_t> buttons = allButtons();
     if (size < 8) return 0;
 
-    appState = AppState{};
-    appState.settings = DEFAULT_SETTINGS;
-    appState.randomState = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
-    placeImage(appState.layout, screenSide(data + 4), screenSide(data + 6));
-    rebuildWorkBlock();
+    startRun(data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24, screenSide(data + 4),
+             screenSide(data + 6));
     check(false, "the start");
 
     uint64_t cost = 0;

@@ -27,12 +27,10 @@ bool createMainWindow() {
     return appState.mainWindow.value != nullptr;
 }
 
-void computeLayout() {
-    // Heights first. placeImage centres with signed arithmetic, so a picture
-    // larger than the screen shows its middle instead of vanishing.
-    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    placeImage(appState.layout, screenWidth, screenHeight);
+ScreenSize screenSize() {
+    const int32_t height = GetSystemMetrics(SM_CYSCREEN);
+    const int32_t width = GetSystemMetrics(SM_CXSCREEN);
+    return {width, height};
 }
 
 void applyWindowRegion() {

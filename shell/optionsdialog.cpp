@@ -32,7 +32,8 @@ static INT_PTR runOptionCommand(HWND dialog, WPARAM wParam) {
     if (wParam > 0xFFFF) return FALSE;
     const int32_t id = static_cast<int32_t>(wParam);
     const OptionEffect effect = applyOptionCommand(id);
-    runRebuild(effect.rebuild, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    const ScreenSize screen = screenSize();
+    runRebuild(effect.rebuild, screen.width, screen.height);
     if (effect.rebuild == Rebuild::fullRebuild) applyWindowRegion();
     if (effect.markAll)
         showCurrentChoices(dialog);

@@ -14,8 +14,12 @@ bool registerMainClass();
 // Creates the invisible popup that covers the screen; false when it cannot.
 bool createMainWindow();
 
-// Re-reads the screen size and centres the displayed image on it.
-void computeLayout();
+// The screen's size as the layout takes it, read anew each time (heights
+// first, as the layout has always read them).
+struct ScreenSize {
+    int32_t width, height;
+};
+ScreenSize screenSize();
 
 // Clips the main window to the image rectangle.
 void applyWindowRegion();

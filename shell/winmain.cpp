@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "appstate.h"
+#include "options.h"
 #include "shell/shell.h"
 
 // A start-up failure: one line on standard error (on Windows also to the
@@ -19,11 +20,11 @@
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    seedRandom();
-    rebuildWorkBlock();
+    // Seeded from the clock, the block built, the picture placed on this screen.
+    const ScreenSize screen = screenSize();
+    startRun(std::nullopt, screen.width, screen.height);
     appState.moduleInstance = GetModuleHandleA(NULL);
     if (!registerMainClass()) failStartup("cannot register the main window class");
-    computeLayout();
     if (!createMainWindow()) failStartup("cannot create the main window");
     applyWindowRegion();
     ShowWindow(appState.mainWindow, SW_SHOWNORMAL);

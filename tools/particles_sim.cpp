@@ -159,11 +159,6 @@ Options parseArguments(int argc, char **argv) {
     return o;
 }
 
-// The screen the layout reads; the commands' full rebuilds keep it.
-void layoutScreen(const Options &o) {
-    placeImage(appState.layout, static_cast<int32_t>(o.screenWidth), static_cast<int32_t>(o.screenHeight));
-}
-
 
 bool writeAll(const void *data, size_t size) { return std::fwrite(data, 1, size, stdout) == size; }
 
@@ -233,10 +228,9 @@ bool writePng(const char *path) {
 int main(int argc, char **argv) {
     const Options o = parseArguments(argc, argv);
 
-    if (o.seeded) appState.randomState = o.seed;
-    else seedRandom();
-    layoutScreen(o);
-    rebuildWorkBlock();
+    // The commands' full rebuilds keep this screen.
+    startRun(o.seeded ? std::optional<uint32_t>(o.seed) : std::nullopt, static_cast<int32_t>(o.screenWidth),
+             static_cast<int32_t>(o.screenHeight));
 
     using Clock = std::chrono::steady_clock;
     Clock::duration computing{};

@@ -44,10 +44,7 @@ inline OptionEffect clickOption(int32_t id) {
 // The scene's state before its warm-up frames: a fresh start on its screen
 // with its seed, then its clicks. Releases any current block first.
 inline void startScenario(const Scenario &scenario) {
-    resetAppState();
-    appState.randomState = scenario.seed;
-    placeImage(appState.layout, static_cast<int32_t>(scenario.screenWidth), static_cast<int32_t>(scenario.screenHeight));
-    rebuildWorkBlock();
+    startRun(scenario.seed, static_cast<int32_t>(scenario.screenWidth), static_cast<int32_t>(scenario.screenHeight));
     for (int i = 0; i < scenario.clickCount; ++i) clickOption(scenario.clicks[i]);
 }
 

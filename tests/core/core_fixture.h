@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "appstate.h"
+#include "options.h"
 #include "fake_sys.h"
 
 class CoreTest : public ::testing::Test {
@@ -11,10 +12,8 @@ protected:
     void SetUp() override { resetState(); }
     void TearDown() override { releaseWorkBlock(); }
 
-    static void resetState() {
-        resetAppState();
-        placeImage(appState.layout, 1024, 768);
-    }
+    // A run started as the program starts one, on a 1024 x 768 screen.
+    static void resetState() { startRun(RANDOM_INITIAL_STATE, 1024, 768); }
 
     // A fresh block for the current settings.
     static void rebuild() {

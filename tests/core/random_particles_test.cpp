@@ -34,6 +34,7 @@ TEST_F(RandomTest, EachDrawIsTheNextCongruentialStateModuloN) {
 
 TEST_F(RandomTest, SeedPutsTheTicksLowByteOnTop) {
     fakesys::tickCount = 0x11223344u;
+    appState.randomState = RANDOM_INITIAL_STATE;
     seedRandom();
     EXPECT_EQ(appState.randomState, 0xF00DF00Du ^ 0x44332211u);
 }
@@ -101,6 +102,7 @@ TEST_F(StartPatternTest, CentrePatternsPlaceEveryParticleAtTheCentre) {
 
 TEST_F(StartPatternTest, RandomStaysBelowTheUpperBoundAndUnknownChoicesFallBackToIt) {
     Draws d{RANDOM_INITIAL_STATE};
+    appState.randomState = RANDOM_INITIAL_STATE;
     start(ID_START_RANDOM, 600, 100, 75);
     for (uint32_t k = 0; k < 600; ++k) {
         const Particle &p = appState.particles[k];

@@ -6,16 +6,14 @@
 #include <cstring>
 
 #include "appstate.h"
+#include "options.h"
 #include "shell/optionsdialog.h"
 
 namespace {
 
 class DialogCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetAppState();
-        rebuildWorkBlock();
-    }
+    void SetUp() override { startRun(RANDOM_INITIAL_STATE, 1024, 768); }
     void TearDown() override { resetAppState(); }
 
     static INT_PTR command(WPARAM wParam) { return OptionsDialogProc(nullptr, WM_COMMAND, wParam, 0); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "appstate.h"
+#include "options.h"
 #include "cpu.h"
 #include "frame_paths.h"
 #include "reference_frame.h"
@@ -98,10 +99,7 @@ protected:
         if (appState.header) releaseWorkBlock();
     }
 
-    static void freshState() {
-        resetAppState();
-        placeImage(appState.layout, 1024, 768);
-    }
+    static void freshState() { startRun(RANDOM_INITIAL_STATE, 1024, 768); }
 
     // A new block of these sizes with the other settings as they are.
     static void newBlock(uint32_t width, uint32_t height, uint32_t particleCount) {

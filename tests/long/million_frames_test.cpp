@@ -37,11 +37,7 @@ protected:
 TEST_P(MillionFrames, EveryFrameKeepsTheRules) {
     const int32_t window = GetParam();
     const bool desktop = window == ID_WINDOW_DESKTOP;
-    appState = AppState{};
-    appState.settings = DEFAULT_SETTINGS;
-    appState.randomState = 0x5EED0000u + static_cast<uint32_t>(window);
-    placeImage(appState.layout, desktop ? 203 : 1024, desktop ? 151 : 768);
-    rebuildWorkBlock();
+    startRun(0x5EED0000u + static_cast<uint32_t>(window), desktop ? 203 : 1024, desktop ? 151 : 768);
     clickOption(window);
 
     uint32_t pick = 0x12345678u + static_cast<uint32_t>(window); // the test's own choices

@@ -39,7 +39,8 @@ protected:
     // An option as the dialog applies it.
     static void click(int32_t id) {
         const OptionEffect e = applyOptionCommand(id);
-        runRebuild(e.rebuild, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        const ScreenSize screen = screenSize();
+        runRebuild(e.rebuild, screen.width, screen.height);
         if (e.rebuild == Rebuild::fullRebuild) applyWindowRegion();
     }
 
@@ -103,13 +104,10 @@ TEST_P(PresentChangesTest, BufferAndScreenShowAFullConversionOfEveryFrame) {
     std::string error;
     ASSERT_TRUE(xtest::startServer(server, c.screenWidth, c.screenHeight, c.serverArgs, DESKTOP, error)) << error;
     ASSERT_TRUE(w32x::openDisplay(server.name.c_str()));
-    appState = AppState{};
-    appState.settings = DEFAULT_SETTINGS;
-    appState.randomState = 0x5EED1234u;
-    rebuildWorkBlock();
+    const ScreenSize screen = screenSize();
+    startRun(0x5EED1234u, screen.width, screen.height);
     appState.moduleInstance = GetModuleHandleA(NULL);
     registerMainClass();
-    computeLayout();
     createMainWindow();
     applyWindowRegion();
     ShowWindow(appState.mainWindow, SW_SHOWNORMAL);

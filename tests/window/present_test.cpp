@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "appstate.h"
+#include "options.h"
 #include "platform/x11/internal.h"
 #include "shell/shell.h"
 #include "xtest_support.h"
@@ -36,16 +37,15 @@ protected:
     // The startup's window steps for these settings, with an image whose
     // every index has a colour of its own, so a misplaced pixel shows.
     static void showPicture(uint32_t imageWidth, uint32_t imageHeight, uint32_t zoomShift) {
-        appState = AppState{};
-        appState.settings = DEFAULT_SETTINGS;
+        const ScreenSize screen = screenSize();
+        startRun(RANDOM_INITIAL_STATE, screen.width, screen.height);
         appState.settings.imageWidth = imageWidth;
         appState.settings.imageHeight = imageHeight;
         appState.settings.zoomShift = zoomShift;
-        rebuildWorkBlock();
+        runRebuild(Rebuild::fullRebuild, screen.width, screen.height);
         paintPattern();
         appState.moduleInstance = GetModuleHandleA(NULL);
         registerMainClass(); // once per process; later calls find it registered
-        computeLayout();
         createMainWindow();
         applyWindowRegion();
         ShowWindow(appState.mainWindow, SW_SHOWNORMAL);
@@ -163,11 +163,10 @@ TEST_F(ServerTest, ARegionSetAfterADragKeepsTheWindowsNewPosition) {
         << "the window is at " << r.left << ", " << r.top;
     // The full rebuild of a size change, while the drag's notices are still
     // on their way.
-    releaseWorkBlock();
     appState.settings.imageWidth = 640;
     appState.settings.imageHeight = 480;
-    computeLayout();
-    rebuildWorkBlock();
+    const ScreenSize screen = screenSize();
+    runRebuild(Rebuild::fullRebuild, screen.width, screen.height);
     paintPattern();
     applyWindowRegion();
     XSync(w32x::display, False);
