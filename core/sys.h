@@ -16,3 +16,8 @@ void sysFree(void *block);
 // Ends the process with this exit code, as exit() does: buffered output is
 // written and atexit handlers run.
 [[noreturn]] void sysExitProcess(uint32_t code);
+
+// Every failure the program reports ends here: "particles: WHAT" as one line
+// on standard error (on Windows also to the debugger), then the process ends
+// with this code as sysExitProcess ends it. Written once for every build.
+[[noreturn]] void exitWithError(uint32_t code, const char *what);

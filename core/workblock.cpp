@@ -26,8 +26,7 @@ void rebuildWorkBlock() {
     s.pixelCount = s.imageWidth * s.imageHeight;
     void *block = sysAllocZeroed(workBlockBytes(s.imageWidth, s.imageHeight, s.particleCount));
     if (!block) {
-        std::fputs("particles: out of memory for the work block\n", stderr);
-        sysExitProcess(0xFFFFFFFFu);
+        exitWithError(0xFFFFFFFFu, "out of memory for the work block");
     }
 
     auto *bytes = static_cast<uint8_t *>(block);

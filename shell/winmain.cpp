@@ -1,22 +1,14 @@
 // The program's entry: the animation state first, then the window, then the loop.
-#include <cstdio>
-
 #include "appstate.h"
 #include "options.h"
 #include "shell/shell.h"
+#include "sys.h"
 
-// A start-up failure: one line on standard error (on Windows also to the
-// debugger, since a GUI program has no standard error unless it is
-// redirected), then the program's one exit code.
+// A start-up failure: the block released, the line, and the exit code of
+// the program's normal end (0xFFFFFFFF, seen as 255).
 [[noreturn]] static void failStartup(const char *what) {
-    std::fprintf(stderr, "particles: %s\n", what);
-#ifdef _WIN32
-    OutputDebugStringA("particles: ");
-    OutputDebugStringA(what);
-    OutputDebugStringA("\n");
-#endif
     releaseWorkBlock();
-    ExitProcess(0xFFFFFFFF);
+    exitWithError(0xFFFFFFFF, what);
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "internal.h"
+#include "sys.h"
 
 namespace w32x {
 
@@ -26,10 +27,7 @@ Atoms atoms = {};
 
 namespace {
 
-int onIoError(Display *) {
-    std::fprintf(stderr, "%s: lost the connection to the X display\n", program_invocation_short_name);
-    std::exit(1);
-}
+int onIoError(Display *) { exitWithError(1, "lost the connection to the X display"); }
 
 int trappedError = 0;
 XErrorHandler previousHandler = nullptr;

@@ -184,8 +184,8 @@ TEST_F(OffsetMonitor, ThePictureAndDesktopFollowThePrimaryMonitor) {
 
 } // namespace
 
-// Screens whose pixels the layer does not draw: one line that says so and a
-// non-zero status at once, not a window that stays black.
+// Screens whose pixels the layer does not draw: one line that says so and
+// status 1 at once, not a window that stays black.
 class UndrawableScreens : public ScreensTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(UndrawableScreens, SayWhatTheScreenIsAndEnd) {
@@ -193,7 +193,7 @@ TEST_P(UndrawableScreens, SayWhatTheScreenIsAndEnd) {
     ASSERT_TRUE(startServer(640, 480, {"-screen", "0", "640x480x" + std::to_string(depth)}));
     program = xtest::spawn({PARTICLES_PROBE}, {"DISPLAY=" + server.name});
     ASSERT_TRUE(xtest::waitExit(program, storm::TIMEOUT_MS)) << "still running on a " << depth << "-bit screen";
-    EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) != 0) << program.status;
+    EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 1) << program.status;
     // The probe build adds its own account of the work blocks; the program's
     // words are the rest.
     std::string said = program.errText;

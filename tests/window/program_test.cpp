@@ -273,20 +273,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Screen{"otherIpcNamespace", 1024, 768, {}, {"/usr/bin/unshare", "--ipc"}, CENTRE_1024}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// No display: one line on stderr that says so, a non-zero status, at once.
-TEST(ProgramWithoutDisplay, SaysSoOnOneLineAndExitsNonZero) {
+// No display: one line on stderr that says so, status 1, at once.
+TEST(ProgramWithoutDisplay, SaysSoOnOneLineAndExitsWithOne) {
     for (const char *display : {"DISPLAY", "DISPLAY=:65000"}) {
         SCOPED_TRACE(display);
         xtest::Child program = xtest::spawn({PARTICLES_PROGRAM}, {display});
         ASSERT_TRUE(xtest::waitExit(program, TIMEOUT_MS)) << "the program waits";
         ASSERT_TRUE(WIFEXITED(program.status));
-        EXPECT_NE(WEXITSTATUS(program.status), 0);
+        EXPECT_EQ(WEXITSTATUS(program.status), 1);
+        EXPECT_EQ(program.errText.rfind("particles: ", 0), 0u) << program.errText;
         EXPECT_NE(program.errText.find("display"), std::string::npos) << program.errText;
         EXPECT_EQ(std::count(program.errText.begin(), program.errText.end(), '\n'), 1) << program.errText;
     }
 }
 
-TEST_F(ProgramTest, DisplayGoingAwayEndsItWithOneLineAndNonZeroStatus) {
+TEST_F(ProgramTest, DisplayGoingAwayEndsItWithOneLineAndStatusOne) {
     startScreen(1024, 768);
     startProgram(PARTICLES_PROGRAM);
     ASSERT_TRUE(pictureAt(CENTRE_1024));
@@ -295,8 +296,8 @@ TEST_F(ProgramTest, DisplayGoingAwayEndsItWithOneLineAndNonZeroStatus) {
     xtest::stopServer(server);
     ASSERT_TRUE(xtest::waitExit(program, TIMEOUT_MS)) << "the program goes on without its display";
     ASSERT_TRUE(WIFEXITED(program.status));
-    EXPECT_NE(WEXITSTATUS(program.status), 0);
-    EXPECT_NE(program.errText.find("display"), std::string::npos) << program.errText;
+    EXPECT_EQ(WEXITSTATUS(program.status), 1);
+    EXPECT_EQ(program.errText, "particles: lost the connection to the X display\n");
     EXPECT_EQ(std::count(program.errText.begin(), program.errText.end(), '\n'), 1) << program.errText;
 }
 

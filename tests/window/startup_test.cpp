@@ -40,7 +40,7 @@ TEST(StartupFailure, AResourceScriptThatDoesNotParse) {
     EXPECT_EQ(WEXITSTATUS(status), 255);
     std::stringstream text;
     text << std::ifstream(errors).rdbuf();
-    EXPECT_EQ(text.str(), "particles-broken-script: the embedded resource script: particles.rc, line 3: unsupported "
+    EXPECT_EQ(text.str(), "particles: the embedded resource script: particles.rc, line 3: unsupported "
                           "control statement 'RADIOBUTTON' (only CONTROL is understood)\n");
     std::remove(errors.c_str());
 }
