@@ -45,9 +45,9 @@ static INT_PTR runOptionCommand(HWND dialog, WPARAM wParam) {
 static INT_PTR handleDialogMessage(HWND dialog, UINT message, WPARAM wParam) {
     switch (message) {
     case WM_CLOSE:
-        // Destroyed, not just ended: EndDialog only hides a modeless dialog,
-        // and every hidden one would keep its window and its controls' to
-        // the end of the process.
+        // Destroyed, not ended: on Windows EndDialog only hides a modeless
+        // dialog, and every hidden one would keep its window and its
+        // controls' to the end of the process.
         appState.dialogOpen = 0;
         DestroyWindow(dialog);
         return TRUE;

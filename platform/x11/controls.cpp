@@ -119,7 +119,9 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         w->extra = nullptr;
         return 0;
     case WM_NCHITTEST:
-        // Clicks on a group box go to what lies beneath.
+        // A group box takes no clicks: its buttons are windows of their own
+        // above it, and the layer drops a transparent hit (events.cpp), as
+        // the dialog beneath would do nothing with it either.
         if ((w->style & BS_TYPEMASK) == BS_GROUPBOX) return HTTRANSPARENT;
         break;
     case WM_LBUTTONDOWN:

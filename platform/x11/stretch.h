@@ -1,22 +1,8 @@
 // 8-bit DIBs to 32-bit pixels, with no window system: the full stretch, the
 // placing of colour channels under a visual's masks, and the bookkeeping
-// that lets a presentation convert and put only what changed.
-//
-// Changes. At the zooms 1, 2 and 4 every source pixel becomes a square cell
-// of the target. `ShownCells` keeps, for a target that one or two buffers
-// alternate on, the source index behind every cell as the window shows it,
-// and per chunk of 16 cells of a row whether each buffer still lacks a
-// change. A draw compares the source with what is shown, converts into its
-// buffer the chunks that changed or that the buffer lacks, and marks the
-// changed tiles to be put; every buffer therefore always equals a full
-// conversion of what was last drawn into it. Tiles are 64 x 16 target pixels
-// at every zoom. Chunks that show index 0 keep no copy: the source alone
-// tells whether they changed, so the dark bulk of a picture is read once.
-// Where most chunks change, the comparing costs more than it saves: a draw
-// that finds more than a share of them changed (one in 8 at 1x, 4 at 2x, 2
-// at 4x) makes the next draws convert whole rows and put whole bands, as a
-// full conversion does, comparing only one row in SAMPLE_ROWS to tell when
-// the picture calms down.
+// that lets a presentation convert and put only what changed (`ShownCells`;
+// the README's "The presentation" tells the design and its measurements).
+// Every buffer always equals a full conversion of what was last drawn into it.
 #pragma once
 
 #include <cstdint>

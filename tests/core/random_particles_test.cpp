@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "core_fixture.h"
 #include "particles.h"
 
@@ -39,13 +37,12 @@ TEST_F(RandomTest, SeedPutsTheTicksLowByteOnTop) {
     EXPECT_EQ(appState.randomState, 0xF00DF00Du ^ 0x44332211u);
 }
 
-// An independent copy of the generator, to follow the draws a pattern makes.
-struct Draws {
-    uint32_t state;
-    uint32_t below(uint32_t n) {
-        state = state * 0x214013u + 0x2531011u;
-        return state % n;
-    }
+// Particles whose values were worked out once from the start patterns'
+// formulas (a draw of the generator per value, in the patterns' order).
+struct Expected {
+    uint32_t k;
+    int32_t vRow, vCol;
+    uint32_t row, col;
 };
 
 class StartPatternTest : public CoreTest {
@@ -59,18 +56,24 @@ protected:
     }
 };
 
+// Particle k's velocity is the sine and cosine of the angle 300 - k (in
+// radians) times a draw each, rounded to nearest.
 TEST_F(StartPatternTest, ExplosionUsesAnglesFromCountDownToOne) {
     appState.randomState = 0x1234u;
     start(ID_START_EXPLOSION);
-    Draws d{0x1234u};
-    for (uint32_t k = 0; k < 300; ++k) {
-        const double n = 300.0 - k;
-        const double rRow = d.below(0x10000);
-        const double rCol = d.below(0x10000);
-        const Particle &p = appState.particles[k];
-        ASSERT_EQ(p.vRow, static_cast<int32_t>(std::nearbyint(std::sin(n) * rRow))) << k;
-        ASSERT_EQ(p.vCol, static_cast<int32_t>(std::nearbyint(std::cos(n) * rCol))) << k;
+    const Expected expected[] = {
+        {0, -27110, -253, 150 * PX, 200 * PX},   {1, -12890, -26698, 150 * PX, 200 * PX},
+        {150, -45561, 36204, 150 * PX, 200 * PX}, {298, 8705, -2404, 150 * PX, 200 * PX},
+        {299, 40661, 11396, 150 * PX, 200 * PX},
+    };
+    for (const Expected &e : expected) {
+        const Particle &p = appState.particles[e.k];
+        EXPECT_EQ(p.vRow, e.vRow) << e.k;
+        EXPECT_EQ(p.vCol, e.vCol) << e.k;
+        EXPECT_EQ(p.row, e.row) << e.k;
+        EXPECT_EQ(p.col, e.col) << e.k;
     }
+    EXPECT_EQ(appState.randomState, 0x40945264u) << "two draws a particle";
     // The last particle's angle is 1 radian: both components positive.
     EXPECT_GT(appState.particles[299].vRow, 0);
     EXPECT_GT(appState.particles[299].vCol, 0);
@@ -100,23 +103,38 @@ TEST_F(StartPatternTest, CentrePatternsPlaceEveryParticleAtTheCentre) {
     }
 }
 
+// Random: a velocity of [-65535, 65536] each way, then a row and a column
+// anywhere in the picture, four draws a particle.
 TEST_F(StartPatternTest, RandomStaysBelowTheUpperBoundAndUnknownChoicesFallBackToIt) {
-    Draws d{RANDOM_INITIAL_STATE};
     appState.randomState = RANDOM_INITIAL_STATE;
     start(ID_START_RANDOM, 600, 100, 75);
+    const Expected expected[] = {
+        {0, 57080, -33705, 0xF159Cu, 0x42AAA5u},   {1, -64080, 23551, 0x247C24u, 0x1B46BDu},
+        {150, -35000, 51783, 0x184CCCu, 0x19C335u}, {598, 59720, 16455, 0xF8ACCu, 0x205D35u},
+        {599, 50432, -28945, 0x11B454u, 0x50724Du},
+    };
+    for (const Expected &e : expected) {
+        const Particle &p = appState.particles[e.k];
+        EXPECT_EQ(p.vRow, e.vRow) << e.k;
+        EXPECT_EQ(p.vCol, e.vCol) << e.k;
+        EXPECT_EQ(p.row, e.row) << e.k;
+        EXPECT_EQ(p.col, e.col) << e.k;
+    }
     for (uint32_t k = 0; k < 600; ++k) {
         const Particle &p = appState.particles[k];
-        ASSERT_EQ(p.vRow, 0x10000 - static_cast<int32_t>(d.below(0x20000)));
-        ASSERT_EQ(p.vCol, 0x10000 - static_cast<int32_t>(d.below(0x20000)));
-        ASSERT_EQ(p.row, d.below(75u << 16));
-        ASSERT_EQ(p.col, d.below(100u << 16));
-        ASSERT_LT(p.row, 75u * PX);
-        ASSERT_LT(p.col, 100u * PX);
+        ASSERT_LT(p.row, 75u * PX) << k;
+        ASSERT_LT(p.col, 100u * PX) << k;
+        ASSERT_GE(p.vRow, -65535) << k;
+        ASSERT_LE(p.vRow, 65536) << k;
+        ASSERT_GE(p.vCol, -65535) << k;
+        ASSERT_LE(p.vCol, 65536) << k;
     }
     const uint32_t afterRandom = appState.randomState;
+    EXPECT_EQ(afterRandom, 0xB018724Du);
     appState.randomState = RANDOM_INITIAL_STATE;
     start(99, 600, 100, 75);
     EXPECT_EQ(appState.randomState, afterRandom);
+    EXPECT_EQ(appState.particles[150].col, 0x19C335u);
 }
 
 TEST_F(StartPatternTest, RestartingKeepsImageAndPalette) {

@@ -1,6 +1,10 @@
 // The headless runner as a user drives it: flags, dumps, pictures and errors.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include "settings.h"
+
 #include <algorithm>
 #include <array>
 #include <dirent.h>
@@ -82,20 +86,53 @@ TEST(Runner, CommandsApplyBeforeTheirFrameAndAtTheEnd) {
     EXPECT_NE(run("--seed 1 --frames 1 --at 1:84").out.find(" cycle 2000 "), std::string::npos);
 }
 
+// Every pixel of the picture is the palette's colour of the image's index
+// there, the image's row 0 at the bottom, as the screen shows it; read back
+// with libpng and compared with the same run's dumps of image and palette.
 TEST(Runner, WritesThePictureAsThePaletteShowsIt) {
-    const std::string png = tempPath("pic.png");
-    const Result r = run("--seed 1 --frames 30 --png " + png);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string bytes = slurp(png);
-    std::remove(png.c_str());
-    ASSERT_GT(bytes.size(), 33u);
-    EXPECT_EQ(bytes.substr(1, 3), "PNG");
-    const auto be32 = [&](size_t at) {
-        return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
-               (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+    const auto at = [](int frame, int id) { return " --at " + std::to_string(frame) + ":" + std::to_string(id); };
+    struct Case {
+        std::string args;
+        uint32_t width;
     };
-    EXPECT_EQ(be32(16), 400u);
-    EXPECT_EQ(be32(20), 300u);
+    const Case cases[] = {
+        {"--seed 1 --frames 30", 400},
+        // Another size and palette, and forces that change while it runs.
+        {"--seed 7 --frames 200" + at(0, ID_WINDOW_640) + at(0, ID_COLOUR_ICE_BLUE) + at(150, ID_FORCE_SUPER), 640},
+    };
+    for (const Case &c : cases) {
+        const std::string &args = c.args;
+        SCOPED_TRACE(args);
+        const std::string png = tempPath("pic.png");
+        const Result r = run(std::string(args) + " --png " + png);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string image = run(std::string(args) + " --dump image").out;
+        const std::string palette = run(std::string(args) + " --dump palette").out;
+        ASSERT_EQ(palette.size(), 1024u);
+
+        png_image picture{};
+        picture.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&picture, png.c_str())) << picture.message;
+        picture.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(picture));
+        ASSERT_TRUE(png_image_finish_read(&picture, nullptr, rgb.data(), 0, nullptr)) << picture.message;
+        std::remove(png.c_str());
+        const uint32_t w = picture.width, h = picture.height;
+        ASSERT_EQ(image.size(), size_t{w} * h);
+        EXPECT_EQ(w, c.width);
+
+        int lit = 0;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const auto index = static_cast<uint8_t>(image[size_t{h - 1 - y} * w + x]);
+                const uint8_t *entry = reinterpret_cast<const uint8_t *>(palette.data()) + 4 * index; // B, G, R, 0
+                const uint8_t *shown = &rgb[(size_t{y} * w + x) * 3];
+                ASSERT_TRUE(shown[0] == entry[2] && shown[1] == entry[1] && shown[2] == entry[0])
+                    << "pixel " << x << "," << y << " of index " << int(index);
+                lit += index != 0;
+            }
+        EXPECT_GT(lit, 100) << "the picture is nearly black: the comparison proves little";
+    }
 }
 
 // The names in a folder, sorted.

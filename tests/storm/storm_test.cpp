@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "program_support.h"
+#include "settings.h"
 
 namespace {
 
@@ -87,28 +88,35 @@ protected:
     }
 };
 
-TEST_F(StormTest, RandomInputOverPictureAndDialog) {
+// Random input over the picture and the dialog, with and without a window
+// manager; then, still answering, a reset from a fresh dialog opened on the
+// picture wherever the storm dragged it, and the close.
+struct Storm {
+    const char *name;
+    bool windowManager;
+    uint32_t seed;
+};
+void PrintTo(const Storm &s, std::ostream *os) { *os << s.name; }
+
+class RandomInputTest : public StormTest, public ::testing::WithParamInterface<Storm> {};
+
+TEST_P(RandomInputTest, KeepsTheProgramRunningAndAnswering) {
+    if (GetParam().windowManager) ASSERT_TRUE(startOpenbox());
     ASSERT_TRUE(startProgram());
     ASSERT_TRUE(openDialog(WIDTH / 2, HEIGHT / 2));
-    runStorm(0x5107A001u);
-    // Still answering: a reset from a fresh dialog, opened on the picture
-    // wherever the storm dragged it.
+    runStorm(GetParam().seed);
     ASSERT_TRUE(closeDialogs());
     const Box picture = xtest::rootBox(d(), mainWindow());
     ASSERT_TRUE(openDialog((picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2));
-    ASSERT_TRUE(clickControl(1001));
+    ASSERT_TRUE(clickControl(ID_RESET));
     ASSERT_TRUE(closeDialogs());
     EXPECT_TRUE(closesWith255());
 }
 
-TEST_F(StormTest, RandomInputUnderAWindowManager) {
-    ASSERT_TRUE(startOpenbox());
-    ASSERT_TRUE(startProgram());
-    ASSERT_TRUE(openDialog(WIDTH / 2, HEIGHT / 2));
-    runStorm(0x5107A002u);
-    ASSERT_TRUE(closeDialogs());
-    EXPECT_TRUE(closesWith255());
-}
+INSTANTIATE_TEST_SUITE_P(Storms, RandomInputTest,
+                         ::testing::Values(Storm{"overPictureAndDialog", false, 0x5107A001u},
+                                           Storm{"underAWindowManager", true, 0x5107A002u}),
+                         [](const ::testing::TestParamInfo<Storm> &info) { return std::string(info.param.name); });
 
 // Every way the dialog closes, in turn, many times over: our own close box,
 // the window manager's close message, the picture closed under the open
@@ -181,7 +189,7 @@ TEST_F(StormTest, SizeZoomAndCountSwitchedQuickly) {
             ASSERT_TRUE(running()) << program.errText;
         }
     }
-    ASSERT_TRUE(clickControl(1001));
+    ASSERT_TRUE(clickControl(ID_RESET));
     ASSERT_TRUE(closeDialogs());
     const int left = (WIDTH - 400) / 2, top = (HEIGHT - 300) / 2;
     EXPECT_TRUE(pictureAt({left, top, left + 400, top + 300}));
@@ -227,7 +235,7 @@ TEST_F(StormTest, DISABLED_Soak) {
         ASSERT_TRUE(closeDialogs());
         const Box now = xtest::rootBox(d(), mainWindow());
         ASSERT_TRUE(openDialog((now.left + now.right) / 2, (now.top + now.bottom) / 2));
-        ASSERT_TRUE(clickControl(1001));
+        ASSERT_TRUE(clickControl(ID_RESET));
         ASSERT_TRUE(closeDialogs());
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const long rss = residentKiB(program.pid);

@@ -5,6 +5,8 @@
 // released.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <sys/wait.h>
 
 #include <X11/Xlib.h>
@@ -173,30 +175,6 @@ TEST_F(ProgramTest, LeftDragMovesThePictureByThePointersMove) {
     EXPECT_TRUE(pictureAt({562, 84, 962, 384}));
 }
 
-TEST_F(ProgramTest, WindowManagersCloseEndsWith255AfterReleasingTheWorkBlock) {
-    startScreen(1024, 768);
-    startProgram();
-    ASSERT_TRUE(pictureAt(CENTRE_1024));
-    Display *d = server.display;
-    const ::Window w = programWindow();
-    ASSERT_NE(w, 0u);
-    xtest::sendDeleteWindow(d, w);
-    EXPECT_TRUE(endsWith255AfterRelease());
-}
-
-TEST_F(ProgramTest, AltF4OnThePictureEndsWith255WithoutWindowManager) {
-    startScreen(1024, 768);
-    startProgram();
-    ASSERT_TRUE(pictureAt(CENTRE_1024));
-    Display *d = server.display;
-    xtest::movePointer(d, 500, 400); // the keyboard follows the pointer
-    xtest::key(d, "Alt_L", true);
-    xtest::key(d, "F4", true);
-    xtest::key(d, "F4", false);
-    xtest::key(d, "Alt_L", false);
-    EXPECT_TRUE(endsWith255AfterRelease());
-}
-
 TEST_F(ProgramTest, UnderOpenboxThePictureIsCentredAndDrags) {
     startScreen(1024, 768);
     startOpenbox();
@@ -221,22 +199,51 @@ TEST_F(ProgramTest, UnderOpenboxThePictureIsCentredAndDrags) {
     EXPECT_TRUE(pictureAt({462, 114, 862, 414}));
 }
 
-TEST_F(ProgramTest, UnderOpenboxAltF4EndsWith255AfterReleasingTheWorkBlock) {
+// Every way a user closes the picture ends the program with 255, the work
+// block released: the window manager's close, and Alt+F4 with the program's
+// own handling or openbox's.
+enum class CloseWay { windowManagersClose, altF4, altF4UnderOpenbox };
+void PrintTo(CloseWay way, std::ostream *os) {
+    *os << (way == CloseWay::windowManagersClose ? "windowManagersClose"
+            : way == CloseWay::altF4             ? "altF4"
+                                                 : "altF4UnderOpenbox");
+}
+
+class CloseTest : public ProgramTest, public ::testing::WithParamInterface<CloseWay> {};
+
+TEST_P(CloseTest, EndsWith255AfterReleasingTheWorkBlock) {
+    const CloseWay way = GetParam();
     startScreen(1024, 768);
-    startOpenbox();
+    if (way == CloseWay::altF4UnderOpenbox) startOpenbox();
     startProgram();
     ASSERT_TRUE(pictureAt(CENTRE_1024));
     Display *d = server.display;
-    // A click gives it the focus, which openbox's Alt+F4 closes.
-    xtest::movePointer(d, 500, 400);
-    xtest::button(d, 1, true);
-    xtest::button(d, 1, false);
-    xtest::key(d, "Alt_L", true);
-    xtest::key(d, "F4", true);
-    xtest::key(d, "F4", false);
-    xtest::key(d, "Alt_L", false);
+    if (way == CloseWay::windowManagersClose) {
+        const ::Window w = programWindow();
+        ASSERT_NE(w, 0u);
+        xtest::sendDeleteWindow(d, w);
+    } else {
+        xtest::movePointer(d, 500, 400); // the keyboard follows the pointer
+        if (way == CloseWay::altF4UnderOpenbox) {
+            // A click gives it the focus, which openbox's Alt+F4 closes.
+            xtest::button(d, 1, true);
+            xtest::button(d, 1, false);
+        }
+        xtest::key(d, "Alt_L", true);
+        xtest::key(d, "F4", true);
+        xtest::key(d, "F4", false);
+        xtest::key(d, "Alt_L", false);
+    }
     EXPECT_TRUE(endsWith255AfterRelease());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, CloseTest,
+                         ::testing::Values(CloseWay::windowManagersClose, CloseWay::altF4, CloseWay::altF4UnderOpenbox),
+                         [](const ::testing::TestParamInfo<CloseWay> &info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
 
 // Other screens, and servers the program cannot share memory with.
 struct Screen {
