@@ -45,6 +45,16 @@ struct Expected {
     uint32_t row, col;
 };
 
+template <size_t N> void expectParticles(const Expected (&expected)[N]) {
+    for (const Expected &e : expected) {
+        const Particle &p = appState.particles[e.k];
+        EXPECT_EQ(p.vRow, e.vRow) << e.k;
+        EXPECT_EQ(p.vCol, e.vCol) << e.k;
+        EXPECT_EQ(p.row, e.row) << e.k;
+        EXPECT_EQ(p.col, e.col) << e.k;
+    }
+}
+
 class StartPatternTest : public CoreTest {
 protected:
     void start(int32_t choice, uint32_t count = 300, uint32_t w = 400, uint32_t h = 300) {
@@ -66,13 +76,7 @@ TEST_F(StartPatternTest, ExplosionUsesAnglesFromCountDownToOne) {
         {150, -45561, 36204, 150 * PX, 200 * PX}, {298, 8705, -2404, 150 * PX, 200 * PX},
         {299, 40661, 11396, 150 * PX, 200 * PX},
     };
-    for (const Expected &e : expected) {
-        const Particle &p = appState.particles[e.k];
-        EXPECT_EQ(p.vRow, e.vRow) << e.k;
-        EXPECT_EQ(p.vCol, e.vCol) << e.k;
-        EXPECT_EQ(p.row, e.row) << e.k;
-        EXPECT_EQ(p.col, e.col) << e.k;
-    }
+    expectParticles(expected);
     EXPECT_EQ(appState.randomState, 0x40945264u) << "two draws a particle";
     // The last particle's angle is 1 radian: both components positive.
     EXPECT_GT(appState.particles[299].vRow, 0);
@@ -113,13 +117,7 @@ TEST_F(StartPatternTest, RandomStaysBelowTheUpperBoundAndUnknownChoicesFallBackT
         {150, -35000, 51783, 0x184CCCu, 0x19C335u}, {598, 59720, 16455, 0xF8ACCu, 0x205D35u},
         {599, 50432, -28945, 0x11B454u, 0x50724Du},
     };
-    for (const Expected &e : expected) {
-        const Particle &p = appState.particles[e.k];
-        EXPECT_EQ(p.vRow, e.vRow) << e.k;
-        EXPECT_EQ(p.vCol, e.vCol) << e.k;
-        EXPECT_EQ(p.row, e.row) << e.k;
-        EXPECT_EQ(p.col, e.col) << e.k;
-    }
+    expectParticles(expected);
     for (uint32_t k = 0; k < 600; ++k) {
         const Particle &p = appState.particles[k];
         ASSERT_LT(p.row, 75u * PX) << k;
