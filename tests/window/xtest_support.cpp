@@ -684,6 +684,19 @@ void drag(Display *display, int x, int y, int dx, int dy) {
     constexpr int STEPS = 8;
     for (int i = 1; i <= STEPS; ++i) movePointer(display, x + dx * i / STEPS, y + dy * i / STEPS);
     button(display, 1, false);
+    // Whoever moved the window (the program's drag, a window manager's
+    // move) holds the pointer until it has read the release; a click sent
+    // before then goes to that grab instead of where it points. The pointer
+    // is free again when a grab of our own succeeds.
+    waitFor(
+        [&] {
+            const bool free = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync,
+                                           GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+            if (free) XUngrabPointer(display, CurrentTime);
+            XSync(display, False);
+            return free;
+        },
+        PATIENCE_MS);
 }
 
 void click(Display *display, int x, int y, unsigned which) {

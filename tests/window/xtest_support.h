@@ -148,7 +148,8 @@ void sendDeleteWindow(Display *display, ::Window window);
 // taskbar or pager does for the user; the window manager then sends its
 // WM_DELETE_WINDOW.
 void askWindowManagerToClose(Display *display, ::Window window);
-// Left-drags from (x, y) by (dx, dy) in several steps.
+// Left-drags from (x, y) by (dx, dy) in several steps, then waits until no
+// one holds the pointer any more (the drag's or the window manager's grab).
 void drag(Display *display, int x, int y, int dx, int dy);
 
 // A press and release of `which` at (x, y).
