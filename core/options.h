@@ -7,13 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-enum class Rebuild : uint8_t {
-    none,
-    restartParticles, // initParticles() over the existing picture
-    rebuildPalette,   // buildPalette()
-    blockRebuild,     // release, rebuildWorkBlock()
-    fullRebuild,      // release, placeImage(), rebuildWorkBlock(); the window side then sets the region
-};
+#include "settings.h"
+
 
 struct OptionEffect {
     Rebuild rebuild;

@@ -66,25 +66,31 @@ constexpr OptionButton COLOURS[] = {
 };
 
 template <int N>
-constexpr OptionGroup group(const char *caption, int32_t Settings::*choice, const OptionButton (&buttons)[N]) {
-    return {caption, buttons[0].id, buttons[N - 1].id, choice, buttons, N};
+constexpr OptionGroup group(const char *caption, int32_t Settings::*choice, const OptionButton (&buttons)[N],
+                            uint32_t Settings::*value, Rebuild rebuild, bool guarded) {
+    return {caption, buttons[0].id, buttons[N - 1].id, choice, buttons, N, value, rebuild, guarded};
 }
+
+constexpr bool GUARDED = true, UNGUARDED = false;
 
 } // namespace
 
-// In the order the dialog shows them and showCurrentChoices marks them.
+// In the order the dialog shows them and showCurrentChoices marks them. The
+// window size and the zoom set the image's sides (options.cpp), and a new
+// repulsion period starts its cycle anew; the others only write their value.
 const OptionGroup OPTION_GROUPS[OPTION_GROUP_COUNT] = {
-    group("Tails", &Settings::tailsChoice, TAILS),
-    group("Particle size", &Settings::sizeChoice, SIZES),
-    group("Start with", &Settings::startChoice, STARTS),
-    group("Window size", &Settings::windowChoice, WINDOWS),
-    group("Zoom level", &Settings::zoomChoice, ZOOMS),
-    group("How many?", &Settings::countChoice, COUNTS),
-    group("Detection dist.", &Settings::detectChoice, DETECTS),
-    group("Forces", &Settings::forceChoice, FORCES),
-    group("Total repulsion", &Settings::repulsionChoice, REPULSIONS),
-    group("Repulsion limit", &Settings::limitChoice, LIMITS),
-    group("Color ambiance", &Settings::colourChoice, COLOURS),
+    group("Tails", &Settings::tailsChoice, TAILS, &Settings::fadeAmount, Rebuild::none, UNGUARDED),
+    group("Particle size", &Settings::sizeChoice, SIZES, nullptr, Rebuild::none, UNGUARDED),
+    group("Start with", &Settings::startChoice, STARTS, nullptr, Rebuild::restartParticles, GUARDED),
+    group("Window size", &Settings::windowChoice, WINDOWS, nullptr, Rebuild::fullRebuild, GUARDED),
+    group("Zoom level", &Settings::zoomChoice, ZOOMS, nullptr, Rebuild::fullRebuild, GUARDED),
+    group("How many?", &Settings::countChoice, COUNTS, &Settings::particleCount, Rebuild::blockRebuild, GUARDED),
+    group("Detection dist.", &Settings::detectChoice, DETECTS, &Settings::detectDistance, Rebuild::none, UNGUARDED),
+    group("Forces", &Settings::forceChoice, FORCES, &Settings::forceShift, Rebuild::none, UNGUARDED),
+    group("Total repulsion", &Settings::repulsionChoice, REPULSIONS, &Settings::repulsionPeriod, Rebuild::none,
+          GUARDED),
+    group("Repulsion limit", &Settings::limitChoice, LIMITS, &Settings::crowdLimit, Rebuild::none, UNGUARDED),
+    group("Color ambiance", &Settings::colourChoice, COLOURS, nullptr, Rebuild::rebuildPalette, UNGUARDED),
 };
 
 const OptionButton *findOptionButton(int32_t id, const OptionGroup **found) {

@@ -67,6 +67,15 @@ struct OptionButton {
     uint32_t value2;
 };
 
+// What a change of option asks for once the settings are written.
+enum class Rebuild : uint8_t {
+    none,
+    restartParticles, // initParticles() over the existing picture
+    rebuildPalette,   // buildPalette()
+    blockRebuild,     // release, rebuildWorkBlock()
+    fullRebuild,      // release, placeImage(), rebuildWorkBlock(); the window side then sets the region
+};
+
 struct OptionGroup {
     const char *caption;
     int32_t firstId;   // the range CheckRadioButton marks
@@ -74,6 +83,9 @@ struct OptionGroup {
     int32_t Settings::*choice;
     const OptionButton *buttons;
     int buttonCount;   // radio buttons only; "now!" is listed apart
+    uint32_t Settings::*value; // the setting a button's value goes to, or nullptr
+    Rebuild rebuild;           // what a click on one of its buttons asks for
+    bool guarded;              // a click on the selected button changes nothing
 };
 
 inline constexpr int OPTION_GROUP_COUNT = 11;
