@@ -105,6 +105,19 @@ void paintStatic(WindowRecord *w) {
 
 void faceBackground(const WindowRecord *w) { XSetWindowBackground(display, w->xWindow, pixelOf(FACE_COLOUR)); }
 
+// What buttons and text answer alike: a paint when asked for, a repaint for
+// a new text, the rest as any window does.
+template <class Paint>
+LRESULT paintOrDefault(WindowRecord *w, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Paint paint) {
+    if (message == WM_PAINT) {
+        w->paintPending = false;
+        paint();
+        return 0;
+    }
+    if (message == WM_SETTEXT) InvalidateRect(hwnd, nullptr, FALSE);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
 LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowRecord *w = findWindow(hwnd);
     if (!w) return 0;
@@ -149,17 +162,10 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             InvalidateRect(hwnd, nullptr, FALSE);
         }
         return 0;
-    case WM_PAINT:
-        w->paintPending = false;
-        paintButton(w, *state);
-        return 0;
-    case WM_SETTEXT:
-        InvalidateRect(hwnd, nullptr, FALSE);
-        break;
     default:
         break;
     }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    return paintOrDefault(w, hwnd, message, wParam, lParam, [&] { paintButton(w, *state); });
 }
 
 LRESULT CALLBACK staticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -171,17 +177,10 @@ LRESULT CALLBACK staticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return TRUE;
     case WM_NCHITTEST:
         return HTTRANSPARENT;
-    case WM_PAINT:
-        w->paintPending = false;
-        paintStatic(w);
-        return 0;
-    case WM_SETTEXT:
-        InvalidateRect(hwnd, nullptr, FALSE);
-        break;
     default:
         break;
     }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    return paintOrDefault(w, hwnd, message, wParam, lParam, [&] { paintStatic(w); });
 }
 
 } // namespace
