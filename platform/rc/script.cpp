@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace rc {
 namespace {
@@ -48,9 +49,18 @@ constexpr StyleName STYLE_NAMES[] = {
     {"SS_NOTIFY", 0x0100}, {"SS_CENTERIMAGE", 0x0200}, {"SS_SUNKEN", 0x1000},
 };
 
-constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000;
-constexpr uint32_t WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000, WS_SYSMENU = 0x00080000;
-constexpr uint32_t DS_SETFONT = 0x0040;
+// A style's value by its name in the table above, at compile time: a name
+// not in it does not compile.
+constexpr uint32_t styleValue(std::string_view name) {
+    for (const StyleName &s : STYLE_NAMES)
+        if (name == s.name) return s.value;
+    throw "not a style name";
+}
+
+constexpr uint32_t WS_POPUP = styleValue("WS_POPUP"), WS_CHILD = styleValue("WS_CHILD"),
+                   WS_VISIBLE = styleValue("WS_VISIBLE"), WS_CAPTION = styleValue("WS_CAPTION"),
+                   WS_BORDER = styleValue("WS_BORDER"), WS_SYSMENU = styleValue("WS_SYSMENU"),
+                   DS_SETFONT = styleValue("DS_SETFONT");
 
 // What a resource compiler assumes when a script says nothing.
 constexpr uint32_t DEFAULT_DIALOG_STYLE = WS_POPUP | WS_BORDER | WS_SYSMENU;
