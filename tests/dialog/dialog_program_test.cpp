@@ -106,8 +106,11 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Drags the dialog by its caption to the screen's top-left corner, so
-    // that it covers no part of the picture the tests look at.
+    // Moves the dialog to the screen's top-left corner, so that it covers no
+    // part of the picture the tests look at: dragged by our own caption, or
+    // under a window manager moved by it as a pager asks (a drag of its
+    // title bar that comes while it is still busy with the dialog's arrival
+    // can be lost on a loaded machine).
     void moveDialogAside() {
         std::vector<long> e = {0, 0, 0, 0}; // our own frame is part of the X window
         if (wm.pid > 0) {
@@ -123,8 +126,8 @@ protected:
         // drag comes; then the drag is repeated from where the window is.
         for (int attempt = 0; attempt < 3 && (frame().left != 0 || frame().top != 0); ++attempt) {
             const Box f = frame();
-            const int captionY = wm.pid > 0 ? f.top + static_cast<int>(e[2]) / 2 : f.top + 10;
-            xtest::drag(d(), f.left + 40, captionY, -f.left, -f.top);
+            if (wm.pid > 0) xtest::askWindowManagerToMove(d(), dialog, 0, 0);
+            else xtest::drag(d(), f.left + 40, f.top + 10, -f.left, -f.top);
             xtest::waitFor([&] { return frame().left == 0 && frame().top == 0; }, TIMEOUT_MS / 4);
         }
         const Box f = frame();

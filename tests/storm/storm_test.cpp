@@ -89,12 +89,15 @@ protected:
 };
 
 // Random input over the picture and the dialog, with and without a window
-// manager; then, still answering, a reset from a fresh dialog opened on the
-// picture wherever the storm dragged it, and the close.
+// manager, and the close. Without one, first, still answering: a reset from
+// a fresh dialog opened on the picture wherever the storm dragged it. (Under
+// openbox the storm's clicks on the desktop reach its menus, which may take
+// the picture to another desktop, so no dialog is opened there after it.)
 struct Storm {
     const char *name;
     bool windowManager;
     uint32_t seed;
+    bool resetAfter;
 };
 void PrintTo(const Storm &s, std::ostream *os) { *os << s.name; }
 
@@ -106,16 +109,18 @@ TEST_P(RandomInputTest, KeepsTheProgramRunningAndAnswering) {
     ASSERT_TRUE(openDialog(WIDTH / 2, HEIGHT / 2));
     runStorm(GetParam().seed);
     ASSERT_TRUE(closeDialogs());
-    const Box picture = xtest::rootBox(d(), mainWindow());
-    ASSERT_TRUE(openDialog((picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2));
-    ASSERT_TRUE(clickControl(ID_RESET));
-    ASSERT_TRUE(closeDialogs());
+    if (GetParam().resetAfter) {
+        const Box picture = xtest::rootBox(d(), mainWindow());
+        ASSERT_TRUE(openDialog((picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2));
+        ASSERT_TRUE(clickControl(ID_RESET));
+        ASSERT_TRUE(closeDialogs());
+    }
     EXPECT_TRUE(closesWith255());
 }
 
 INSTANTIATE_TEST_SUITE_P(Storms, RandomInputTest,
-                         ::testing::Values(Storm{"overPictureAndDialog", false, 0x5107A001u},
-                                           Storm{"underAWindowManager", true, 0x5107A002u}),
+                         ::testing::Values(Storm{"overPictureAndDialog", false, 0x5107A001u, true},
+                                           Storm{"underAWindowManager", true, 0x5107A002u, false}),
                          [](const ::testing::TestParamInfo<Storm> &info) { return std::string(info.param.name); });
 
 // Every way the dialog closes, in turn, many times over: our own close box,

@@ -781,6 +781,20 @@ void sendDeleteWindow(Display *display, ::Window window) {
     XSync(display, False);
 }
 
+void askWindowManagerToMove(Display *display, ::Window window, int x, int y) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
+    e.xclient.format = 32;
+    // North-west gravity (the frame's corner), x and y given, from a pager.
+    e.xclient.data.l[0] = NorthWestGravity | 1 << 8 | 1 << 9 | 2 << 12;
+    e.xclient.data.l[1] = x;
+    e.xclient.data.l[2] = y;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(display, False);
+}
+
 void askWindowManagerToClose(Display *display, ::Window window) {
     XEvent e{};
     e.xclient.type = ClientMessage;

@@ -148,6 +148,9 @@ void sendDeleteWindow(Display *display, ::Window window);
 // taskbar or pager does for the user; the window manager then sends its
 // WM_DELETE_WINDOW.
 void askWindowManagerToClose(Display *display, ::Window window);
+// Asks the window manager to put a client's frame with its top-left corner
+// at (x, y) (_NET_MOVERESIZE_WINDOW), as a pager does for the user.
+void askWindowManagerToMove(Display *display, ::Window window, int x, int y);
 // Left-drags from (x, y) by (dx, dy) in several steps, then waits until no
 // one holds the pointer any more (the drag's or the window manager's grab).
 void drag(Display *display, int x, int y, int dx, int dy);
