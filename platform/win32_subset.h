@@ -301,8 +301,10 @@ BOOL WINAPI IsWindow(HWND hWnd);
 BOOL WINAPI IsWindowVisible(HWND hWnd);
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect);
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
-HWND WINAPI GetParent(HWND hWnd);
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
+// For tests/dialog/dialog_layer_test.cpp: that the dialog's controls are its
+// children with their IDs, which CheckRadioButton and WM_COMMAND rely on.
+HWND WINAPI GetParent(HWND hWnd);
 int WINAPI GetDlgCtrlID(HWND hWnd);
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT *lpRect, BOOL bErase);
 int WINAPI GetSystemMetrics(int nIndex);
@@ -310,6 +312,8 @@ int WINAPI GetSystemMetrics(int nIndex);
 // Regions.
 HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);
 int WINAPI SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
+// For tests/window/layer_unit_test.cpp, which frees the regions it makes; the
+// program gives each of its regions to SetWindowRgn.
 BOOL WINAPI DeleteObject(HGDIOBJ ho);
 
 // Messages.
@@ -330,9 +334,11 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
 // Dialogs (implemented by the dialog part of the layer).
 HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                                LPARAM dwInitParam);
-BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
-BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
 BOOL WINAPI CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+// For tests/dialog/dialog_layer_test.cpp: a dialog procedure's usual close
+// (the program's, modeless, destroys its dialog instead), and the marks set
+// and read one by one around CheckRadioButton.
+BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
 BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
 UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton);
 LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);

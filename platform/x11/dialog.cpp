@@ -199,7 +199,3 @@ BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult) {
     return TRUE;
 }
 
-BOOL WINAPI IsDialogMessageA(HWND, LPMSG) {
-    // No keyboard routing: every message goes the usual way.
-    return FALSE;
-}

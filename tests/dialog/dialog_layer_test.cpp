@@ -276,7 +276,6 @@ TEST_F(DialogLayerTest, CheckRadioButtonMarksTheOneGivenAndClearsTheRestOfItsRan
     EXPECT_FALSE(CheckRadioButton(NULL, 11, 13, 12));
     EXPECT_FALSE(CheckDlgButton(dialog, 4242, BST_CHECKED));
     EXPECT_EQ(IsDlgButtonChecked(dialog, 4242), 0u);
-    EXPECT_FALSE(IsDialogMessageA(dialog, nullptr)); // no keyboard routing
 }
 
 TEST_F(DialogLayerTest, ClickSendsItsIdWithBnClickedAndMarksNothing) {
