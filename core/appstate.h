@@ -1,5 +1,8 @@
-// The one program-wide record. Every part of the program reads and writes it
-// directly; there is no other shared state. AppState{} is the start state.
+// The core's part of the program's one record: the settings, the random
+// state, the current work block, the frame step's scratch values and the
+// layout. Every part of the program reads and writes it directly; the window
+// side keeps its handles and the dialog's state in its own part
+// (ShellState, shell/shell.h). AppState{} is the start state.
 #pragma once
 
 #include <cstdint>
@@ -8,17 +11,6 @@
 #include "particles.h"
 #include "settings.h"
 #include "workblock.h"
-
-// A handle the window side keeps in the record (the module, the main
-// window). The core never looks at it and names no window type: the window
-// side stores its handle and reads it back as the handle's own pointer type.
-struct WindowSystemHandle {
-    void *value = nullptr;
-
-    WindowSystemHandle() = default;
-    template <class T> WindowSystemHandle(T *handle) : value(handle) {}
-    template <class T> operator T *() const { return static_cast<T *>(value); }
-};
 
 struct AppState {
     Settings settings = DEFAULT_SETTINGS;
@@ -37,16 +29,10 @@ struct AppState {
     uint32_t sumCol = 0;
     uint32_t neighbourCount = 0;
 
-    WindowSystemHandle moduleInstance;
     ScreenLayout layout = {};
-    WindowSystemHandle mainWindow;
-    uint32_t dialogOpen = 0;
 };
 
 extern AppState appState;
-
-// Back to the start state, releasing the current block if there is one.
-void resetAppState();
 
 // The palette of the current block.
 inline PaletteEntry *currentPalette() { return reinterpret_cast<WorkBlock *>(appState.header)->palette; }

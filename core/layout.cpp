@@ -1,9 +1,6 @@
 #include "layout.h"
 
-#include "appstate.h"
-
-void placeImage(ScreenLayout &layout, int32_t screenWidth, int32_t screenHeight) {
-    const Settings &s = appState.settings;
+void placeImage(ScreenLayout &layout, const Settings &s, int32_t screenWidth, int32_t screenHeight) {
     const int32_t h = static_cast<int32_t>(s.imageHeight << s.zoomShift);
     const int32_t w = static_cast<int32_t>(s.imageWidth << s.zoomShift);
     // Arithmetic shift: halves and rounds down, negative differences included.

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "settings.h"
+
 struct ScreenLayout {
     int32_t screenHeight;
     int32_t screenWidth;
@@ -14,4 +16,4 @@ struct ScreenLayout {
 // Centres an image of (imageWidth << zoomShift) x (imageHeight << zoomShift)
 // on a screen of the given size. A picture larger than the screen gets a
 // negative offset, so its middle shows and its edges are cut by the screen.
-void placeImage(ScreenLayout &layout, int32_t screenWidth, int32_t screenHeight);
+void placeImage(ScreenLayout &layout, const Settings &settings, int32_t screenWidth, int32_t screenHeight);

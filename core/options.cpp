@@ -64,7 +64,7 @@ void startRun(std::optional<uint32_t> seed, int32_t screenWidth, int32_t screenH
     if (seed) appState.randomState = *seed;
     else seedRandom();
     rebuildWorkBlock();
-    placeImage(appState.layout, screenWidth, screenHeight);
+    placeImage(appState.layout, appState.settings, screenWidth, screenHeight);
 }
 
 void runRebuild(Rebuild rebuild, int32_t screenWidth, int32_t screenHeight) {
@@ -81,7 +81,7 @@ void runRebuild(Rebuild rebuild, int32_t screenWidth, int32_t screenHeight) {
         break;
     case Rebuild::fullRebuild:
         releaseWorkBlock();
-        placeImage(appState.layout, screenWidth, screenHeight);
+        placeImage(appState.layout, appState.settings, screenWidth, screenHeight);
         rebuildWorkBlock();
         break;
     case Rebuild::none:

@@ -90,3 +90,8 @@ void buildPalette() {
         red += d.red;
     }
 }
+
+void resetAppState() {
+    if (appState.header) releaseWorkBlock();
+    appState = AppState{};
+}

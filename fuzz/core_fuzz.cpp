@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 check(true, "a frame");
             }
         } else if (at + 4 < size) {
-            placeImage(appState.layout, screenSide(data + at + 1), screenSide(data + at + 3));
+            placeImage(appState.layout, appState.settings, screenSide(data + at + 1), screenSide(data + at + 3));
             at += 4;
         }
     }

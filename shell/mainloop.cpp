@@ -37,7 +37,7 @@ void presentFrame() {
     const BITMAPINFO *info = reinterpret_cast<const BITMAPINFO *>(appState.header);
     const int width = static_cast<int>(s.imageWidth), height = static_cast<int>(s.imageHeight);
     const int zoom = 1 << s.zoomShift;
-    HDC dc = GetDC(appState.mainWindow);
+    HDC dc = GetDC(shellState.mainWindow);
     if (width % 4 == 0) {
         StretchDIBits(dc, l.imageLeft, l.imageTop, width << s.zoomShift, height << s.zoomShift, 0, 0, width, height,
                       appState.image, info, DIB_RGB_COLORS, SRCCOPY);
@@ -51,5 +51,5 @@ void presentFrame() {
             StretchDIBits(dc, l.imageLeft, l.imageTop + (height - 1 - row) * zoom, width * zoom, zoom, 0, 0, width, 1,
                           appState.image + row * width, rowInfo, DIB_RGB_COLORS, SRCCOPY);
     }
-    ReleaseDC(appState.mainWindow, dc);
+    ReleaseDC(shellState.mainWindow, dc);
 }

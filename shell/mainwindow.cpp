@@ -5,14 +5,16 @@
 #include "shell/shell.h"
 #include "shell/trace.h"
 
+ShellState shellState;
+
 bool registerMainClass() {
     WNDCLASSA wc = {};
     wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = MainWindowProc;
     wc.cbClsExtra = 0;
     wc.cbWndExtra = 0;
-    wc.hInstance = appState.moduleInstance;
-    wc.hIcon = LoadIconA(appState.moduleInstance, "caticon");
+    wc.hInstance = shellState.moduleInstance;
+    wc.hIcon = LoadIconA(shellState.moduleInstance, "caticon");
     wc.hCursor = NULL;
     wc.hbrBackground = NULL;
     wc.lpszMenuName = NULL;
@@ -21,10 +23,10 @@ bool registerMainClass() {
 }
 
 bool createMainWindow() {
-    appState.mainWindow = CreateWindowExA(0, MAIN_WINDOW_NAME, MAIN_WINDOW_NAME, WS_POPUP, 0, 0,
+    shellState.mainWindow = CreateWindowExA(0, MAIN_WINDOW_NAME, MAIN_WINDOW_NAME, WS_POPUP, 0, 0,
                                           appState.layout.screenWidth, appState.layout.screenHeight, NULL, NULL,
-                                          appState.moduleInstance, NULL);
-    return appState.mainWindow.value != nullptr;
+                                          shellState.moduleInstance, NULL);
+    return shellState.mainWindow != NULL;
 }
 
 ScreenSize screenSize() {
@@ -35,7 +37,7 @@ ScreenSize screenSize() {
 
 void applyWindowRegion() {
     const ScreenLayout &l = appState.layout;
-    SetWindowRgn(appState.mainWindow, CreateRectRgn(l.imageLeft, l.imageTop, l.imageRight, l.imageBottom), TRUE);
+    SetWindowRgn(shellState.mainWindow, CreateRectRgn(l.imageLeft, l.imageTop, l.imageRight, l.imageBottom), TRUE);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

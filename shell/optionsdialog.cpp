@@ -10,12 +10,12 @@
 #include "shell/trace.h"
 
 void openOptionsDialog() {
-    if (appState.dialogOpen == 1) return;
-    HWND dialog = CreateDialogParamA(appState.moduleInstance, "Options", appState.mainWindow, OptionsDialogProc, 0);
+    if (shellState.dialogOpen == 1) return;
+    HWND dialog = CreateDialogParamA(shellState.moduleInstance, "Options", shellState.mainWindow, OptionsDialogProc, 0);
     // A dialog that could not be made is not open: the next right-click
     // tries again.
     if (!dialog) return;
-    appState.dialogOpen = 1;
+    shellState.dialogOpen = 1;
     ShowWindow(dialog, SW_SHOW);
 }
 
@@ -48,7 +48,7 @@ static INT_PTR handleDialogMessage(HWND dialog, UINT message, WPARAM wParam) {
         // Destroyed, not ended: on Windows EndDialog only hides a modeless
         // dialog, and every hidden one would keep its window and its
         // controls' to the end of the process.
-        appState.dialogOpen = 0;
+        shellState.dialogOpen = 0;
         DestroyWindow(dialog);
         return TRUE;
     case WM_INITDIALOG:

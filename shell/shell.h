@@ -4,6 +4,16 @@
 
 #include "platform/win32.h"
 
+// The window side's part of the program's one record: the module, the main
+// window, and whether the Options dialog is open. The core keeps the rest
+// (core/appstate.h).
+struct ShellState {
+    HINSTANCE moduleInstance = NULL;
+    HWND mainWindow = NULL;
+    uint32_t dialogOpen = 0;
+};
+extern ShellState shellState;
+
 // Class name and title of the main window.
 inline constexpr char MAIN_WINDOW_NAME[] = "Virudarazed's Particles";
 

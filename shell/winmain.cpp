@@ -15,10 +15,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Seeded from the clock, the block built, the picture placed on this screen.
     const ScreenSize screen = screenSize();
     startRun(std::nullopt, screen.width, screen.height);
-    appState.moduleInstance = GetModuleHandleA(NULL);
+    shellState.moduleInstance = GetModuleHandleA(NULL);
     if (!registerMainClass()) failStartup("cannot register the main window class");
     if (!createMainWindow()) failStartup("cannot create the main window");
     applyWindowRegion();
-    ShowWindow(appState.mainWindow, SW_SHOWNORMAL);
+    ShowWindow(shellState.mainWindow, SW_SHOWNORMAL);
     runMainLoop();
 }

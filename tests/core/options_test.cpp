@@ -100,7 +100,7 @@ TEST_F(OptionsTest, UnknownIdsDoNothing) {
 }
 
 TEST_F(OptionsTest, ZoomingOutAndBackLosesOnlyTheRemainder) {
-    placeImage(appState.layout, 1366, 768);
+    placeImage(appState.layout, appState.settings, 1366, 768);
     click(ID_WINDOW_DESKTOP);
     EXPECT_EQ(settings().imageWidth, 1366u);
     click(ID_ZOOM_4X);
@@ -144,7 +144,7 @@ TEST_F(OptionsTest, AScreenSmallerThanTheZoomStillGivesAnImage) {
                 for (uint32_t start : {31u, 32u, 33u, 34u}) {
                     for (bool desktopFirst : {true, false}) {
                         resetState();
-                        placeImage(appState.layout, screenW, screenH);
+                        placeImage(appState.layout, appState.settings, screenW, screenH);
                         rebuild();
                         click(start);
                         click(desktopFirst ? 44 : zoom);
@@ -241,11 +241,12 @@ TEST_F(OptionsTest, LayoutCentresEvenAPictureLargerThanTheScreen) {
         {1366, 768, 341, 192, 2, {768, 1366, 0, 768, 1, 1365}},
     };
     for (const Case &c : cases) {
-        settings().imageWidth = c.w;
-        settings().imageHeight = c.h;
-        settings().zoomShift = c.shift;
+        Settings s = DEFAULT_SETTINGS;
+        s.imageWidth = c.w;
+        s.imageHeight = c.h;
+        s.zoomShift = c.shift;
         ScreenLayout got{};
-        placeImage(got, c.screenW, c.screenH);
+        placeImage(got, s, c.screenW, c.screenH);
         EXPECT_EQ(std::memcmp(&got, &c.want, sizeof got), 0)
             << c.screenW << "x" << c.screenH << ": " << got.imageLeft << "," << got.imageTop << " " << got.imageRight
             << "," << got.imageBottom;

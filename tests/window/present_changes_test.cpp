@@ -64,7 +64,7 @@ protected:
     }
 
     ::testing::AssertionResult bufferIsAFullConversion(int buffer) {
-        w32x::WindowRecord *w = w32x::findWindow(appState.mainWindow);
+        w32x::WindowRecord *w = w32x::findWindow(shellState.mainWindow);
         const XImage *image = w->surface.images[buffer];
         if (!image) return ::testing::AssertionFailure() << "no buffer " << buffer;
         for (int y = 0; y < w->surface.height; ++y)
@@ -84,7 +84,7 @@ protected:
 
     ::testing::AssertionResult screenIsAFullConversion() {
         RECT r{};
-        GetWindowRect(appState.mainWindow, &r);
+        GetWindowRect(shellState.mainWindow, &r);
         const xtest::Shot shot = xtest::grab(server.display);
         for (int y = 0; y < shot.height; ++y)
             for (int x = 0; x < shot.width; ++x) {
@@ -106,11 +106,11 @@ TEST_P(PresentChangesTest, BufferAndScreenShowAFullConversionOfEveryFrame) {
     ASSERT_TRUE(w32x::openDisplay(server.name.c_str()));
     const ScreenSize screen = screenSize();
     startRun(0x5EED1234u, screen.width, screen.height);
-    appState.moduleInstance = GetModuleHandleA(NULL);
+    shellState.moduleInstance = GetModuleHandleA(NULL);
     registerMainClass();
     createMainWindow();
     applyWindowRegion();
-    ShowWindow(appState.mainWindow, SW_SHOWNORMAL);
+    ShowWindow(shellState.mainWindow, SW_SHOWNORMAL);
     for (int32_t id : c.clicks) click(id);
     dispatchWaiting();
     Display *d = server.display;
@@ -136,7 +136,7 @@ TEST_P(PresentChangesTest, BufferAndScreenShowAFullConversionOfEveryFrame) {
         }
         case 90: { // dragged most of the way off the screen's left edge
             RECT r{};
-            GetWindowRect(appState.mainWindow, &r);
+            GetWindowRect(shellState.mainWindow, &r);
             const ScreenLayout &l = appState.layout;
             const int x = r.left + l.imageLeft + static_cast<int>(appState.settings.imageWidth << appState.settings.zoomShift) - 20;
             const int dx = 3 - std::min(x, c.screenWidth - 1);
@@ -145,7 +145,7 @@ TEST_P(PresentChangesTest, BufferAndScreenShowAFullConversionOfEveryFrame) {
                 [&] {
                     dispatchWaiting();
                     RECT now{};
-                    GetWindowRect(appState.mainWindow, &now);
+                    GetWindowRect(shellState.mainWindow, &now);
                     return now.left == r.left + dx && now.top == r.top + 7;
                 },
                 5000));
@@ -156,7 +156,7 @@ TEST_P(PresentChangesTest, BufferAndScreenShowAFullConversionOfEveryFrame) {
             break;
         default: break;
         }
-        w32x::WindowRecord *w = w32x::findWindow(appState.mainWindow);
+        w32x::WindowRecord *w = w32x::findWindow(shellState.mainWindow);
         const int drawn = w->surface.current;
         computeFrame();
         presentFrame();

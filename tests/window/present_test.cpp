@@ -44,11 +44,11 @@ protected:
         appState.settings.zoomShift = zoomShift;
         runRebuild(Rebuild::fullRebuild, screen.width, screen.height);
         paintPattern();
-        appState.moduleInstance = GetModuleHandleA(NULL);
+        shellState.moduleInstance = GetModuleHandleA(NULL);
         registerMainClass(); // once per process; later calls find it registered
         createMainWindow();
         applyWindowRegion();
-        ShowWindow(appState.mainWindow, SW_SHOWNORMAL);
+        ShowWindow(shellState.mainWindow, SW_SHOWNORMAL);
         presentFrame();
         XSync(w32x::display, False);
     }
@@ -156,7 +156,7 @@ TEST_F(ServerTest, ARegionSetAfterADragKeepsTheWindowsNewPosition) {
     ASSERT_TRUE(xtest::waitFor(
         [&] {
             dispatchWaiting();
-            GetWindowRect(appState.mainWindow, &r);
+            GetWindowRect(shellState.mainWindow, &r);
             return r.left == -100 && r.top == 50;
         },
         5000))
@@ -171,7 +171,7 @@ TEST_F(ServerTest, ARegionSetAfterADragKeepsTheWindowsNewPosition) {
     applyWindowRegion();
     XSync(w32x::display, False);
     dispatchWaiting();
-    GetWindowRect(appState.mainWindow, &r);
+    GetWindowRect(shellState.mainWindow, &r);
     EXPECT_EQ(r.left, -100);
     EXPECT_EQ(r.top, 50);
     presentFrame();
@@ -198,7 +198,7 @@ TEST_F(ServerTest, MainWindowIsAnUndecoratedManagedWindowWithTitleClassCloseAndI
     startScreen(1024, 768);
     showPicture(400, 300, 0);
     Display *d = server.display;
-    const ::Window w = w32x::findWindow(appState.mainWindow)->xWindow;
+    const ::Window w = w32x::findWindow(shellState.mainWindow)->xWindow;
     const std::string title = "Virudarazed's Particles";
 
     char *name = nullptr;
@@ -275,7 +275,7 @@ TEST_F(ServerTest, TheMainWindowIsMappedWhereItsXWindowWasCreated) {
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
     showPicture(400, 300, 0);
-    const ::Window w = w32x::findWindow(appState.mainWindow)->xWindow;
+    const ::Window w = w32x::findWindow(shellState.mainWindow)->xWindow;
     XSync(d, False);
     bool created = false, mapped = false;
     while (XPending(d)) {

@@ -24,7 +24,7 @@ TEST(StartupFailure, AMainWindowThatCannotBeCreated) {
 TEST(StartupFailure, AClassThatCannotBeRegistered) {
     EXPECT_EXIT(
         {
-            appState.moduleInstance = GetModuleHandleA(NULL);
+            shellState.moduleInstance = GetModuleHandleA(NULL);
             registerMainClass(); // the name is taken before the program asks for it
             WinMain(GetModuleHandleA(NULL), NULL, NULL, SW_SHOWNORMAL);
         },
