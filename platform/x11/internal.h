@@ -62,6 +62,7 @@
 #include <vector>
 
 #include "../win32_subset.h"
+#include "registry.h"
 #include "stretch.h"
 
 // Xft's records, by their tags, so that this header needs no font headers.
@@ -228,9 +229,9 @@ struct WindowRecord {
     HWND handle() { return reinterpret_cast<HWND>(this); }
 };
 
-WindowRecord *findWindow(HWND window);
+inline WindowRecord *findWindow(HWND window) { return findRecord<WindowRecord>(window); }
 WindowRecord *findWindowByX(::Window window);
-std::vector<WindowRecord *> &allWindows();
+inline std::vector<WindowRecord *> &allWindows() { return listOf<WindowRecord *>(); }
 const WindowClass *findClass(const char *name);
 inline bool isTopLevel(const WindowRecord *w) { return w->parent == nullptr; }
 WindowRecord *topLevelOf(WindowRecord *w);

@@ -14,19 +14,11 @@ namespace {
 char moduleToken;           // the one module: its address is the HMODULE
 IconRecord stockIcon;        // stands for icons the layer has no pixels for
 
-std::vector<IconRecord *> &icons() {
-    static auto *list = new std::vector<IconRecord *>;
-    return *list;
-}
-
 } // namespace
 
 IconRecord *findIcon(HICON icon) {
-    auto *record = reinterpret_cast<IconRecord *>(icon);
-    if (record == &stockIcon) return record;
-    for (IconRecord *i : icons())
-        if (i == record) return i;
-    return nullptr;
+    if (reinterpret_cast<IconRecord *>(icon) == &stockIcon) return &stockIcon;
+    return findRecord<IconRecord>(icon);
 }
 
 } // namespace w32x
@@ -44,7 +36,7 @@ HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
     const rc::IconImage *image = rc::findIcon(lpIconName);
     if (!image) return nullptr;
     // One record per resource, as the same icon handle comes back each time.
-    for (IconRecord *i : icons())
+    for (IconRecord *i : listOf<IconRecord *>())
         if (i->width == image->width && i->height == image->height &&
             std::equal(image->pixels.begin(), image->pixels.end(), i->netWmIcon.begin() + 2))
             return reinterpret_cast<HICON>(i);
@@ -55,7 +47,7 @@ HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
     icon->netWmIcon.push_back(static_cast<unsigned long>(image->width));
     icon->netWmIcon.push_back(static_cast<unsigned long>(image->height));
     for (uint32_t p : image->pixels) icon->netWmIcon.push_back(p);
-    icons().push_back(icon);
+    listOf<IconRecord *>().push_back(icon);
     return reinterpret_cast<HICON>(icon);
 #else
     return reinterpret_cast<HICON>(&stockIcon);

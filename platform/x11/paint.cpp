@@ -21,11 +21,13 @@ XftColor xftColour(uint32_t rgb) {
 
 void setColour(Canvas &canvas, uint32_t rgb) { XSetForeground(display, canvas.gc, pixelOf(rgb)); }
 
-// Colours the server gave on visuals without fixed masks, asked once each.
-std::vector<std::pair<uint32_t, unsigned long>> &allocatedColours() {
-    static auto *list = new std::vector<std::pair<uint32_t, unsigned long>>;
-    return *list;
-}
+// Colours the server gave on visuals without fixed masks (colour, pixel),
+// asked once each.
+struct AllocatedColour {
+    uint32_t rgb;
+    unsigned long pixel;
+};
+std::vector<AllocatedColour> &allocatedColours() { return listOf<AllocatedColour>(); }
 
 } // namespace
 
@@ -42,7 +44,7 @@ unsigned long pixelOf(uint32_t rgb) {
     c.blue = static_cast<unsigned short>(b * 257);
     c.flags = DoRed | DoGreen | DoBlue;
     const unsigned long pixel = XAllocColor(display, colormap, &c) ? c.pixel : BlackPixel(display, screen);
-    allocatedColours().emplace_back(rgb, pixel);
+    allocatedColours().push_back({rgb, pixel});
     return pixel;
 }
 

@@ -5,21 +5,7 @@
 #include "internal.h"
 
 namespace w32x {
-namespace {
-
-std::vector<RegionRecord *> &regions() {
-    static auto *list = new std::vector<RegionRecord *>;
-    return *list;
-}
-
-} // namespace
-
-RegionRecord *findRegion(HRGN region) {
-    auto *record = reinterpret_cast<RegionRecord *>(region);
-    for (RegionRecord *r : regions())
-        if (r == record) return r;
-    return nullptr;
-}
+RegionRecord *findRegion(HRGN region) { return findRecord<RegionRecord>(region); }
 
 ShapePlan planShape(const RegionRecord *region, int width, int height) {
     if (!region) return {{0, 0, width, height}, {}, false};
@@ -51,7 +37,7 @@ HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
     // Corners may come in either order; an empty rectangle is an empty region.
     const RECT r = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
     if (r.left < r.right && r.top < r.bottom) region->rects.push_back(r);
-    regions().push_back(region);
+    listOf<RegionRecord *>().push_back(region);
     return reinterpret_cast<HRGN>(region);
 }
 
@@ -60,7 +46,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
     if (!region) return FALSE;
     for (WindowRecord *w : allWindows())
         if (w->region == region) return FALSE; // the system's now
-    std::erase(regions(), region);
+    std::erase(listOf<RegionRecord *>(), region);
     delete region;
     return TRUE;
 }
@@ -71,7 +57,7 @@ int WINAPI SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL) {
     RegionRecord *region = hRgn ? findRegion(hRgn) : nullptr;
     if (hRgn && !region) return 0;
     if (w->region && w->region != region) {
-        std::erase(regions(), w->region);
+        std::erase(listOf<RegionRecord *>(), w->region);
         delete w->region;
     }
     w->region = region;

@@ -27,11 +27,6 @@ namespace {
 constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr char FAMILY[] = "sans-serif";
 
-std::vector<DialogFont *> &fonts() {
-    static auto *list = new std::vector<DialogFont *>;
-    return *list;
-}
-
 int knownDpi = 0; // 0: not read from this connection yet
 
 // The face at the pixel size that many points have at `dpi`.
@@ -94,7 +89,7 @@ int mulDiv(int number, int numerator, int denominator) {
 
 const DialogFont *dialogFont(int pointSize) {
     if (pointSize <= 0) pointSize = 8;
-    for (DialogFont *f : fonts())
+    for (DialogFont *f : listOf<DialogFont *>())
         if (f->pointSize == pointSize) return f;
     auto *f = new DialogFont;
     f->pointSize = pointSize;
@@ -116,7 +111,7 @@ const DialogFont *dialogFont(int pointSize) {
         f->ascent = 10;
         f->height = 13;
     }
-    fonts().push_back(f);
+    listOf<DialogFont *>().push_back(f);
     return f;
 }
 
@@ -130,11 +125,11 @@ int textWidth(const DialogFont *font, const std::string &text) {
 }
 
 void closeFonts() {
-    for (DialogFont *f : fonts()) {
+    for (DialogFont *f : listOf<DialogFont *>()) {
         if (f->xft && display) XftFontClose(display, f->xft);
         delete f;
     }
-    fonts().clear();
+    listOf<DialogFont *>().clear();
     knownDpi = 0;
 }
 

@@ -14,11 +14,6 @@
 namespace w32x {
 namespace {
 
-std::vector<WindowClass *> &classes() {
-    static auto *list = new std::vector<WindowClass *>;
-    return *list;
-}
-
 // The Motif hints record: flags, functions, decorations, input mode, status.
 constexpr unsigned long MWM_HINTS_FUNCTIONS = 1ul << 0, MWM_HINTS_DECORATIONS = 1ul << 1;
 constexpr unsigned long MWM_FUNC_RESIZE = 1ul << 1, MWM_FUNC_MOVE = 1ul << 2, MWM_FUNC_MINIMIZE = 1ul << 3,
@@ -163,19 +158,6 @@ void destroyRecord(WindowRecord *w) {
 
 } // namespace
 
-std::vector<WindowRecord *> &allWindows() {
-    static auto *list = new std::vector<WindowRecord *>;
-    return *list;
-}
-
-WindowRecord *findWindow(HWND window) {
-    if (!window) return nullptr;
-    auto *record = reinterpret_cast<WindowRecord *>(window);
-    for (WindowRecord *w : allWindows())
-        if (w == record) return w;
-    return nullptr;
-}
-
 WindowRecord *findWindowByX(::Window window) {
     for (WindowRecord *w : allWindows())
         if (w->xWindow == window) return w;
@@ -184,7 +166,7 @@ WindowRecord *findWindowByX(::Window window) {
 
 const WindowClass *findClass(const char *name) {
     if (!name) return nullptr;
-    for (const WindowClass *c : classes())
+    for (const WindowClass *c : listOf<WindowClass *>())
         if (strcasecmp(c->name.c_str(), name) == 0) return c;
     return nullptr;
 }
@@ -307,8 +289,8 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA *lpWndClass) {
     auto *c = new WindowClass{lpWndClass->lpszClassName, lpWndClass->style,     lpWndClass->lpfnWndProc,
                               lpWndClass->hInstance,     lpWndClass->hIcon,     lpWndClass->hCursor,
                               lpWndClass->hbrBackground};
-    classes().push_back(c);
-    return static_cast<ATOM>(0xC000 + classes().size());
+    listOf<WindowClass *>().push_back(c);
+    return static_cast<ATOM>(0xC000 + listOf<WindowClass *>().size());
 }
 
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,

@@ -769,41 +769,41 @@ bool viewable(Display *display, ::Window window) {
     return search(DefaultRootWindow(display));
 }
 
-void sendDeleteWindow(Display *display, ::Window window) {
+namespace {
+
+// A 32-bit client message about `window`, sent to `to` (the window itself,
+// or the root for the window manager), and waited for.
+void sendClientMessage(Display *display, ::Window window, ::Window to, const char *type, long mask,
+                       std::initializer_list<long> data) {
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.message_type = XInternAtom(display, type, False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &e);
+    int i = 0;
+    for (long item : data) e.xclient.data.l[i++] = item;
+    XSendEvent(display, to, False, mask, &e);
     XSync(display, False);
+}
+
+constexpr long TO_WINDOW_MANAGER = SubstructureRedirectMask | SubstructureNotifyMask;
+
+} // namespace
+
+void sendDeleteWindow(Display *display, ::Window window) {
+    sendClientMessage(display, window, window, "WM_PROTOCOLS", NoEventMask,
+                      {static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)), CurrentTime});
 }
 
 void askWindowManagerToMove(Display *display, ::Window window, int x, int y) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(display, "_NET_MOVERESIZE_WINDOW", False);
-    e.xclient.format = 32;
     // North-west gravity (the frame's corner), x and y given, from a pager.
-    e.xclient.data.l[0] = NorthWestGravity | 1 << 8 | 1 << 9 | 2 << 12;
-    e.xclient.data.l[1] = x;
-    e.xclient.data.l[2] = y;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(display, False);
+    sendClientMessage(display, window, DefaultRootWindow(display), "_NET_MOVERESIZE_WINDOW", TO_WINDOW_MANAGER,
+                      {NorthWestGravity | 1 << 8 | 1 << 9 | 2 << 12, x, y});
 }
 
 void askWindowManagerToClose(Display *display, ::Window window) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[1] = 2; // from a pager or taskbar, acting for the user
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(display, False);
+    // From a pager or taskbar, acting for the user.
+    sendClientMessage(display, window, DefaultRootWindow(display), "_NET_CLOSE_WINDOW", TO_WINDOW_MANAGER, {0, 2});
 }
 
 } // namespace xtest
