@@ -131,30 +131,30 @@ void onKey(WindowRecord *w, XKeyEvent &k, bool down) {
 void onConfigure(WindowRecord *w, const XConfigureEvent &c) {
     // Only a top-level's position as the server or the window manager last
     // set it after our own latest request; older notices would undo a move.
-    if (!isTopLevel(w) || c.serial < w->lastConfigureSerial) return;
+    if (!isTopLevel(w) || c.serial < w->placement.lastConfigureSerial) return;
     // Whatever is drawn into the X window is placed for the box we asked
     // for. A window manager that gave the window another size is asked once
     // for ours again; one that insists keeps its size, and the picture
     // stays at the window's corner, where the window's origin is.
     const int boxWidth = w->xBounds.right - w->xBounds.left, boxHeight = w->xBounds.bottom - w->xBounds.top;
-    if ((c.width != boxWidth || c.height != boxHeight) && !w->sizeRestored) {
-        w->sizeRestored = true;
+    if ((c.width != boxWidth || c.height != boxHeight) && !w->placement.sizeRestored) {
+        w->placement.sizeRestored = true;
         XResizeWindow(display, w->xWindow, std::max(1, boxWidth), std::max(1, boxHeight));
     }
     if (!c.send_event && w->xParent != root) return; // relative to a frame
     const int x = c.x - screenOrigin.x - w->xBounds.left, y = c.y - screenOrigin.y - w->xBounds.top;
     if (x == w->rect.left && y == w->rect.top) {
-        w->placeOnMap = false;
+        w->placement.placeOnMap = false;
         return;
     }
     // A window without a caption has no frame to account for: the window
     // manager's first placement elsewhere than asked (i3 shifts floating
     // windows by the title bar they do not have) is undone once. Later
     // moves are the user's, through the window manager, and stand.
-    if (w->placeOnMap) {
-        w->placeOnMap = false;
+    if (w->placement.placeOnMap) {
+        w->placement.placeOnMap = false;
         if ((w->style & WS_CAPTION) != WS_CAPTION) {
-            w->lastConfigureSerial = NextRequest(display);
+            w->placement.lastConfigureSerial = NextRequest(display);
             XMoveWindow(display, w->xWindow, screenOrigin.x + w->rect.left + w->xBounds.left,
                         screenOrigin.y + w->rect.top + w->xBounds.top);
             return;
@@ -170,7 +170,7 @@ void onConfigure(WindowRecord *w, const XConfigureEvent &c) {
 // with the time of the input that led to it and the window of ours that
 // has the focus now. Without a window manager the focus stays as it was.
 void requestActivation(WindowRecord *w) {
-    w->activateOnMap = false;
+    w->placement.activateOnMap = false;
     if (!windowManagerRunning()) return;
     ::Window focused = 0;
     int revert = 0;
@@ -254,7 +254,7 @@ void translateEvent(XEvent &event) {
         w->xParent = event.xreparent.parent;
         break;
     case MapNotify:
-        if (w->activateOnMap && w->visible) requestActivation(w);
+        if (w->placement.activateOnMap && w->visible) requestActivation(w);
         break;
     default:
         break;

@@ -51,7 +51,7 @@ void followWindowManager() {
         const int clientHeight = w->rect.bottom - w->rect.top - old.top - old.bottom;
         if (closeBoxPressed == w->handle()) closeBoxPressed = nullptr;
         w->ownFrame = frame;
-        w->clientStaysPut = old.top != 0;
+        w->placement.clientStaysPut = old.top != 0;
         w->rect = {clientX - frame.left, clientY - frame.top, clientX + clientWidth + frame.right,
                    clientY + clientHeight + frame.bottom};
         // The X window takes the new size, at the client's place; a window

@@ -194,6 +194,17 @@ struct WindowClass {
     HBRUSH background;
 };
 
+// What the layer keeps of a top-level's placement by the window manager.
+struct Placement {
+    unsigned long lastConfigureSerial = 0; // of our last configure request
+    bool sizeRestored = false;   // asked once for our size back since the last placement
+    bool activateOnMap = false;  // shown: ask the window manager to activate it once mapped
+    bool placeOnMap = false;     // shown: the window manager's first placement is still to come
+    bool shownBefore = false;    // its X window has been mapped
+    RECT xCreatedBox = {};       // root position and size its X window was created with
+    bool clientStaysPut = false; // the window manager frames it where the client area is (our frame gone)
+};
+
 struct WindowRecord {
     const WindowClass *windowClass = nullptr;
     WNDPROC proc = nullptr;
@@ -211,12 +222,7 @@ struct WindowRecord {
     ::Window xWindow = 0;
     ::Window xParent = 0;           // changes when a window manager reparents
     RECT xBounds = {};              // part of the window the X window covers
-    unsigned long lastConfigureSerial = 0;
-    bool sizeRestored = false;      // asked once for our size back since the last placement
-    bool activateOnMap = false;     // shown: ask the window manager to activate it once mapped
-    bool placeOnMap = false;        // shown: the window manager's first placement is still to come
-    bool shownBefore = false;       // top-level: its X window has been mapped
-    RECT xCreatedBox = {};          // top-level: root position and size its X window was created with
+    Placement placement;            // top-level: its dealings with the window manager
     bool hasBackground = false;     // top-level: the X window's background is `background`, not none
     unsigned long background = 0;
     Surface surface;
@@ -224,7 +230,6 @@ struct WindowRecord {
     LONG_PTR userData = 0;
     void *extra = nullptr;          // for the dialog and controls code
     RECT ownFrame = {};             // widths of the frame the layer draws, see Frames
-    bool clientStaysPut = false;    // the window manager frames it where the client area is (our frame gone)
 
     HWND handle() { return reinterpret_cast<HWND>(this); }
 };

@@ -127,13 +127,13 @@ void copyProperties(::Window from, ::Window to) {
 // gets a new one where it is now, with everything set on the old one:
 // properties, background, shape, children; owned windows follow it.
 void remakeAtItsPlace(WindowRecord *w) {
-    const RECT box = xBoxOf(w), &made = w->xCreatedBox;
+    const RECT box = xBoxOf(w), &made = w->placement.xCreatedBox;
     if (box.left == made.left && box.top == made.top && box.right == made.right && box.bottom == made.bottom)
         return;
     const ::Window old = w->xWindow;
     w->xWindow = createXWindow(root, box);
     w->xParent = root;
-    w->xCreatedBox = box;
+    w->placement.xCreatedBox = box;
     copyProperties(old, w->xWindow);
     if (w->hasBackground) XSetWindowBackground(display, w->xWindow, w->background);
     for (WindowRecord *other : allWindows()) {
@@ -223,13 +223,13 @@ void placeXWindow(WindowRecord *w) {
     }
     // A window whose own frame went when a window manager came keeps its
     // client area where it is: the frame goes around it.
-    if (w->clientStaysPut) {
+    if (w->placement.clientStaysPut) {
         sizeHints.flags |= PWinGravity;
         sizeHints.win_gravity = StaticGravity;
     }
     XSetWMNormalHints(display, w->xWindow, &sizeHints);
-    w->lastConfigureSerial = NextRequest(display);
-    w->sizeRestored = false;
+    w->placement.lastConfigureSerial = NextRequest(display);
+    w->placement.sizeRestored = false;
     XMoveResizeWindow(display, w->xWindow, x, y, boxWidth, boxHeight);
 
     if (haveShape) {
@@ -274,7 +274,7 @@ void moveWindowTo(WindowRecord *w, int x, int y) {
     const int dx = x - w->rect.left, dy = y - w->rect.top;
     if (dx == 0 && dy == 0) return;
     w->rect = {x, y, w->rect.right + dx, w->rect.bottom + dy};
-    w->lastConfigureSerial = NextRequest(display);
+    w->placement.lastConfigureSerial = NextRequest(display);
     XMoveWindow(display, w->xWindow, screenOrigin.x + x + w->xBounds.left, screenOrigin.y + y + w->xBounds.top);
     sendMessage(w, WM_MOVE, 0, MAKELPARAM(x, y));
 }
@@ -323,7 +323,7 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     RECT box = {0, 0, 1, 1};
     if (!child) {
         w->xBounds = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-        box = w->xCreatedBox = xBoxOf(w);
+        box = w->placement.xCreatedBox = xBoxOf(w);
     }
     w->xParent = child ? parent->xWindow : root;
     w->xWindow = createXWindow(w->xParent, box);
@@ -401,10 +401,10 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
                 XChangeProperty(display, w->xWindow, atoms.netWmUserTime, XA_CARDINAL, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char *>(&time), 1);
             }
-            w->activateOnMap = true;
-            w->placeOnMap = true;
-            if (!w->shownBefore) remakeAtItsPlace(w);
-            w->shownBefore = true;
+            w->placement.activateOnMap = true;
+            w->placement.placeOnMap = true;
+            if (!w->placement.shownBefore) remakeAtItsPlace(w);
+            w->placement.shownBefore = true;
         }
         XMapRaised(display, w->xWindow);
         w->paintPending = true;
