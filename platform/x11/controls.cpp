@@ -6,7 +6,14 @@
 // marked by the program (CheckRadioButton), never by the click itself.
 #include <algorithm>
 
-#include "internal.h"
+#include "controls.h"
+#include "dialog.h"
+#include "display.h"
+#include "events.h"
+#include "ownframe.h"
+#include "paint.h"
+#include "text.h"
+#include "window.h"
 
 namespace w32x {
 namespace {

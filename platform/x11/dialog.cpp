@@ -6,7 +6,14 @@
 // EndDialog hides the dialog at once; the window itself is destroyed when the
 // message loop next runs, so that no caller up the stack (the close box, a
 // button) is left holding a destroyed window.
-#include "internal.h"
+#include "dialog.h"
+#include "display.h"
+#include "events.h"
+#include "metrics.h"
+#include "ownframe.h"
+#include "paint.h"
+#include "text.h"
+#include "window.h"
 
 #ifdef W32X_HAVE_RESOURCES
 #include "win32rc.h"

@@ -3,7 +3,9 @@
 // (surface.cpp) and leaves the changes for ReleaseDC to put.
 #include <cstring>
 
-#include "internal.h"
+#include "stretch.h"
+#include "surface.h"
+#include "window.h"
 
 namespace w32x {
 namespace {

@@ -9,7 +9,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "internal.h"
+#include "controls.h"
+#include "display.h"
+#include "metrics.h"
+#include "paint.h"
+#include "surface.h"
+#include "text.h"
+#include "window.h"
 #include "sys.h"
 
 namespace w32x {

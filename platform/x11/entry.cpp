@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "internal.h"
+#include "../win32_subset.h"
+#include "display.h"
 #include "particles_version.h"
 #include "sys.h"
 

@@ -7,7 +7,12 @@
 #include <cstring>
 #include <deque>
 
-#include "internal.h"
+#include "display.h"
+#include "events.h"
+#include "metrics.h"
+#include "ownframe.h"
+#include "surface.h"
+#include "window.h"
 
 namespace w32x {
 

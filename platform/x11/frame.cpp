@@ -4,7 +4,14 @@
 // its right end. With a window manager its decorations do all this. A window
 // manager that starts or ends while such a window exists makes the layer
 // take its frame away or put it back (followWindowManager).
-#include "internal.h"
+#include "display.h"
+#include "events.h"
+#include "metrics.h"
+#include "ownframe.h"
+#include "paint.h"
+#include "surface.h"
+#include "text.h"
+#include "window.h"
 
 namespace w32x {
 namespace {

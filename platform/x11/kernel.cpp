@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "core/sys.h"
-#include "internal.h"
+#include "../win32_subset.h"
 
 // The core's tick count: milliseconds since boot, suspend included.
 DWORD WINAPI GetTickCount(void) { return sysTickCount(); }

@@ -1,5 +1,7 @@
 // Screen metrics: the primary monitor as the Win32 screen.
-#include "internal.h"
+#include "display.h"
+#include "metrics.h"
+#include "ownframe.h"
 
 namespace w32x {
 

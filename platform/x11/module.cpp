@@ -2,7 +2,8 @@
 // program (win32rc) when the build has them.
 #include <algorithm>
 
-#include "internal.h"
+#include "module.h"
+#include "registry.h"
 
 #ifdef W32X_HAVE_RESOURCES
 #include "win32rc.h"

@@ -4,7 +4,13 @@
 
 #include <algorithm>
 
-#include "internal.h"
+#include "display.h"
+#include "paint.h"
+#include "registry.h"
+#include "stretch.h"
+#include "surface.h"
+#include "text.h"
+#include "window.h"
 
 namespace w32x {
 namespace {

@@ -2,7 +2,10 @@
 // region into the X window's box and its XShape rectangles.
 #include <algorithm>
 
-#include "internal.h"
+#include "region.h"
+#include "registry.h"
+#include "surface.h"
+#include "window.h"
 
 namespace w32x {
 RegionRecord *findRegion(HRGN region) { return findRecord<RegionRecord>(region); }

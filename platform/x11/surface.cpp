@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "internal.h"
+#include "display.h"
+#include "stretch.h"
+#include "surface.h"
+#include "window.h"
 
 // Xlib's hook for converting events off the wire (Xlibint.h, whose types
 // clash with the Win32 names, declares it the same way).

@@ -19,7 +19,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "internal.h"
+#include "display.h"
+#include "ownframe.h"
+#include "registry.h"
+#include "text.h"
 
 namespace w32x {
 namespace {

@@ -9,7 +9,15 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "internal.h"
+#include "display.h"
+#include "events.h"
+#include "metrics.h"
+#include "module.h"
+#include "ownframe.h"
+#include "region.h"
+#include "registry.h"
+#include "surface.h"
+#include "window.h"
 
 namespace w32x {
 namespace {
