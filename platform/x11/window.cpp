@@ -1,13 +1,12 @@
-// Window classes and windows: the registry of window records, creation and
-// destruction, showing, placing the X window for the window's region, and
-// the properties that tell a window manager what the window is.
+// Window classes and windows: their records, creation and destruction,
+// showing, and what the Win32 calls ask of a window. Where an X window goes
+// is in xplace.cpp, what a top-level tells the window manager in
+// toplevel.cpp.
 #include <X11/Xatom.h>
-#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
-#include <unistd.h>
 
 #include "display.h"
 #include "events.h"
@@ -21,139 +20,6 @@
 
 namespace w32x {
 namespace {
-
-// The Motif hints record: flags, functions, decorations, input mode, status.
-constexpr unsigned long MWM_HINTS_FUNCTIONS = 1ul << 0, MWM_HINTS_DECORATIONS = 1ul << 1;
-constexpr unsigned long MWM_FUNC_RESIZE = 1ul << 1, MWM_FUNC_MOVE = 1ul << 2, MWM_FUNC_MINIMIZE = 1ul << 3,
-                        MWM_FUNC_MAXIMIZE = 1ul << 4, MWM_FUNC_CLOSE = 1ul << 5;
-constexpr unsigned long MWM_DECOR_BORDER = 1ul << 1, MWM_DECOR_RESIZEH = 1ul << 2, MWM_DECOR_TITLE = 1ul << 3,
-                        MWM_DECOR_MENU = 1ul << 4, MWM_DECOR_MINIMIZE = 1ul << 5, MWM_DECOR_MAXIMIZE = 1ul << 6;
-
-void setTopLevelProperties(WindowRecord *w) {
-    const ::Window x = w->xWindow;
-    setTitle(w);
-
-    XClassHint classHint;
-    classHint.res_name = const_cast<char *>(w->windowClass->name.c_str());
-    classHint.res_class = const_cast<char *>(w->windowClass->name.c_str());
-    XSetClassHint(display, x, &classHint);
-
-    XWMHints wmHints{};
-    wmHints.flags = InputHint | StateHint;
-    wmHints.input = True;
-    wmHints.initial_state = NormalState;
-    XSetWMHints(display, x, &wmHints);
-
-    Atom protocols[] = {atoms.wmDeleteWindow};
-    XSetWMProtocols(display, x, protocols, 1);
-
-    const unsigned long pid = static_cast<unsigned long>(getpid());
-    XChangeProperty(display, x, atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(&pid), 1);
-
-    // A popup has no frame: ask the window manager for no decorations. A
-    // captioned window offers only what its style has boxes for, in what it
-    // may do and in the buttons its frame shows.
-    unsigned long motif[5] = {MWM_HINTS_DECORATIONS, 0, 0, 0, 0};
-    if ((w->style & WS_CAPTION) == WS_CAPTION) {
-        unsigned long functions = MWM_FUNC_MOVE, decorations = MWM_DECOR_BORDER | MWM_DECOR_TITLE;
-        if (w->style & WS_SYSMENU) functions |= MWM_FUNC_CLOSE, decorations |= MWM_DECOR_MENU;
-        if (w->style & WS_THICKFRAME) functions |= MWM_FUNC_RESIZE, decorations |= MWM_DECOR_RESIZEH;
-        if ((w->style & WS_SYSMENU) && (w->style & WS_MINIMIZEBOX))
-            functions |= MWM_FUNC_MINIMIZE, decorations |= MWM_DECOR_MINIMIZE;
-        if ((w->style & WS_SYSMENU) && (w->style & WS_MAXIMIZEBOX))
-            functions |= MWM_FUNC_MAXIMIZE, decorations |= MWM_DECOR_MAXIMIZE;
-        motif[0] = MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS;
-        motif[1] = functions;
-        motif[2] = decorations;
-    }
-    XChangeProperty(display, x, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(motif), 5);
-    if (WindowRecord *owner = findWindow(w->owner)) {
-        XSetTransientForHint(display, x, owner->xWindow);
-        // An owned window with a caption is a dialog to the window manager.
-        if ((w->style & WS_CAPTION) == WS_CAPTION)
-            XChangeProperty(display, x, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char *>(&atoms.netWmWindowTypeDialog), 1);
-        // An owned window has no taskbar button of its own: it belongs to
-        // its owner's. Window managers read the state when they take the
-        // window on, so it is set before the first map.
-        const Atom states[2] = {atoms.netWmStateSkipTaskbar, atoms.netWmStateSkipPager};
-        XChangeProperty(display, x, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(states), 2);
-    }
-
-    if (const IconRecord *icon = findIcon(w->windowClass->icon); icon && !icon->netWmIcon.empty())
-        XChangeProperty(display, x, atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(icon->netWmIcon.data()),
-                        static_cast<int>(icon->netWmIcon.size()));
-}
-
-// Where placeXWindow puts a top-level's X window: the part xBounds covers,
-// in root coordinates, at least 1x1.
-RECT xBoxOf(const WindowRecord *w) {
-    const int x = screenOrigin.x + w->rect.left + w->xBounds.left;
-    const int y = screenOrigin.y + w->rect.top + w->xBounds.top;
-    return {x, y, x + std::max<int>(1, w->xBounds.right - w->xBounds.left),
-            y + std::max<int>(1, w->xBounds.bottom - w->xBounds.top)};
-}
-
-::Window createXWindow(::Window parent, const RECT &box) {
-    XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None; // no clearing before each frame
-    attributes.border_pixel = 0;
-    attributes.colormap = colormap;
-    attributes.bit_gravity = NorthWestGravity;
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
-    return XCreateWindow(display, parent, box.left, box.top, static_cast<unsigned>(box.right - box.left),
-                         static_cast<unsigned>(box.bottom - box.top), 0, depth, InputOutput, visual,
-                         CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &attributes);
-}
-
-void copyProperties(::Window from, ::Window to) {
-    int count = 0;
-    Atom *names = XListProperties(display, from, &count);
-    for (int i = 0; i < count; ++i) {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, from, names[i], 0, 1l << 24, False, AnyPropertyType, &type, &format, &items,
-                               &after, &data) == Success &&
-            type != None)
-            XChangeProperty(display, to, names[i], type, format, PropModeReplace, data, static_cast<int>(items));
-        if (data) XFree(data);
-    }
-    if (names) XFree(names);
-}
-
-// Some window managers (weston's for X clients) place a new window where
-// its X window was created and take no later request before the first map
-// as the program's position. A top-level moved or resized since its X
-// window was made (SetWindowRgn shrinks the main window to its picture)
-// gets a new one where it is now, with everything set on the old one:
-// properties, background, shape, children; owned windows follow it.
-void remakeAtItsPlace(WindowRecord *w) {
-    const RECT box = xBoxOf(w), &made = w->placement.xCreatedBox;
-    if (box.left == made.left && box.top == made.top && box.right == made.right && box.bottom == made.bottom)
-        return;
-    const ::Window old = w->xWindow;
-    w->xWindow = createXWindow(root, box);
-    w->xParent = root;
-    w->placement.xCreatedBox = box;
-    copyProperties(old, w->xWindow);
-    if (w->hasBackground) XSetWindowBackground(display, w->xWindow, w->background);
-    for (WindowRecord *other : allWindows()) {
-        if (other->parent == w->handle()) {
-            XReparentWindow(display, other->xWindow, w->xWindow, 0, 0);
-            other->xParent = w->xWindow;
-        }
-        if (other->owner == w->handle()) XSetTransientForHint(display, other->xWindow, w->xWindow);
-    }
-    placeXWindow(w);
-    XDestroyWindow(display, old);
-}
 
 void destroyRecord(WindowRecord *w) {
     forgetWindow(w);
@@ -197,94 +63,6 @@ POINT windowOrigin(const WindowRecord *w) {
 POINT clientOrigin(const WindowRecord *w) {
     const POINT p = windowOrigin(w);
     return {p.x + w->ownFrame.left, p.y + w->ownFrame.top};
-}
-
-void placeXWindow(WindowRecord *w) {
-    const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
-    if (!isTopLevel(w)) {
-        const WindowRecord *parent = findWindow(w->parent);
-        w->xBounds = {0, 0, width, height};
-        const int x = parent->ownFrame.left + w->rect.left - parent->xBounds.left;
-        const int y = parent->ownFrame.top + w->rect.top - parent->xBounds.top;
-        XMoveResizeWindow(display, w->xWindow, x, y, std::max(1, width), std::max(1, height));
-        return;
-    }
-    const ShapePlan plan = planShape(w->region, width, height);
-    w->xBounds = plan.bounds;
-    const RECT box = xBoxOf(w);
-    const int x = box.left, y = box.top, boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
-
-    // The program's own position: window managers should not place it elsewhere.
-    XSizeHints sizeHints{};
-    sizeHints.flags = USPosition | PPosition | USSize | PSize;
-    sizeHints.x = x;
-    sizeHints.y = y;
-    sizeHints.width = boxWidth;
-    sizeHints.height = boxHeight;
-    // Without a sizing border the size is the program's alone. Saying so
-    // (minimum = maximum) also keeps tiling window managers from tiling
-    // the window: they float windows of a fixed size at their position.
-    if (!(w->style & WS_THICKFRAME)) {
-        sizeHints.flags |= PMinSize | PMaxSize;
-        sizeHints.min_width = sizeHints.max_width = boxWidth;
-        sizeHints.min_height = sizeHints.max_height = boxHeight;
-    }
-    // A window whose own frame went when a window manager came keeps its
-    // client area where it is: the frame goes around it.
-    if (w->placement.clientStaysPut) {
-        sizeHints.flags |= PWinGravity;
-        sizeHints.win_gravity = StaticGravity;
-    }
-    XSetWMNormalHints(display, w->xWindow, &sizeHints);
-    w->placement.lastConfigureSerial = NextRequest(display);
-    w->placement.sizeRestored = false;
-    XMoveResizeWindow(display, w->xWindow, x, y, boxWidth, boxHeight);
-
-    if (haveShape) {
-        if (plan.shaped) {
-            std::vector<XRectangle> rects;
-            for (const RECT &r : plan.rects)
-                rects.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
-                                 static_cast<unsigned short>(r.right - r.left),
-                                 static_cast<unsigned short>(r.bottom - r.top)});
-            const int count = static_cast<int>(rects.size());
-            XShapeCombineRectangles(display, w->xWindow, ShapeBounding, 0, 0, rects.data(), count, ShapeSet, Unsorted);
-            XShapeCombineRectangles(display, w->xWindow, ShapeInput, 0, 0, rects.data(), count, ShapeSet, Unsorted);
-        } else {
-            XShapeCombineMask(display, w->xWindow, ShapeBounding, 0, 0, None, ShapeSet);
-            XShapeCombineMask(display, w->xWindow, ShapeInput, 0, 0, None, ShapeSet);
-        }
-    }
-    // Children keep their place in the window, whose X window may have moved.
-    for (WindowRecord *child : allWindows())
-        if (child->parent == w->handle()) placeXWindow(child);
-}
-
-void setTitle(WindowRecord *w) {
-    const char *title = w->text.c_str();
-    XStoreName(display, w->xWindow, title);
-    // Children carry their text as WM_NAME too, for tools that look for them.
-    if (!isTopLevel(w)) return;
-    XSetIconName(display, w->xWindow, title);
-    const auto *utf8 = reinterpret_cast<const unsigned char *>(title);
-    const int length = static_cast<int>(w->text.size());
-    XChangeProperty(display, w->xWindow, atoms.netWmName, atoms.utf8String, 8, PropModeReplace, utf8, length);
-    XChangeProperty(display, w->xWindow, atoms.netWmIconName, atoms.utf8String, 8, PropModeReplace, utf8, length);
-}
-
-void setTopLevelBackground(WindowRecord *w, unsigned long pixel) {
-    w->hasBackground = true;
-    w->background = pixel;
-    XSetWindowBackground(display, w->xWindow, pixel);
-}
-
-void moveWindowTo(WindowRecord *w, int x, int y) {
-    const int dx = x - w->rect.left, dy = y - w->rect.top;
-    if (dx == 0 && dy == 0) return;
-    w->rect = {x, y, w->rect.right + dx, w->rect.bottom + dy};
-    w->placement.lastConfigureSerial = NextRequest(display);
-    XMoveWindow(display, w->xWindow, screenOrigin.x + x + w->xBounds.left, screenOrigin.y + y + w->xBounds.top);
-    sendMessage(w, WM_MOVE, 0, MAKELPARAM(x, y));
 }
 
 } // namespace w32x

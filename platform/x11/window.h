@@ -90,10 +90,21 @@ WindowRecord *topLevelOf(WindowRecord *w);
 // Screen position of a window's (0,0), and of its client area's.
 POINT windowOrigin(const WindowRecord *w);
 POINT clientOrigin(const WindowRecord *w);
+// xplace.cpp. Where placeXWindow puts a top-level's X window: the part
+// xBounds covers, in root coordinates, at least 1x1.
+RECT xBoxOf(const WindowRecord *w);
+// An X window of the layer's kind (no background of its own, the events the
+// layer reads) at this box of `parent`.
+::Window createXWindow(::Window parent, const RECT &box);
 // Puts the X window where the record says, with its region as the shape.
 void placeXWindow(WindowRecord *w);
+// A top-level not yet shown whose place or size changed since its X window
+// was made gets a new one there, with everything the old one had.
+void remakeAtItsPlace(WindowRecord *w);
 // Moves a top-level to this screen position and tells its procedure.
 void moveWindowTo(WindowRecord *w, int x, int y);
+// toplevel.cpp. What a new top-level's X window tells the window manager.
+void setTopLevelProperties(WindowRecord *w);
 // Gives a top-level's X window the record's text as its title.
 void setTitle(WindowRecord *w);
 // Gives a top-level's X window this background pixel, kept in the record so
