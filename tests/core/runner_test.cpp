@@ -14,6 +14,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +189,107 @@ TEST(Runner, APictureThatCannotBeWrittenLeavesTheOldFileAndSaysOneLine) {
     EXPECT_EQ(slurp(old).substr(1, 3), "PNG");
     EXPECT_EQ(listFolder(folder), before);
     std::system(("rm -rf " + folder).c_str());
+}
+
+bool isPng(const std::string &path) { return slurp(path).substr(0, 8) == "\x89PNG\r\n\x1a\n"; }
+
+// What is at the path is written as careful tools write: a symbolic link is
+// followed and its target replaced, a FIFO or a device node is written
+// through and stays what it is, a file keeps its mode and its other names,
+// and a name too long for a temporary beside it still works.
+TEST(Runner, APictureGoesWhereThePathLeadsAndLeavesWhatIsThereAsItWas) {
+    const std::string folder = tempPath("targets");
+    ASSERT_EQ(std::system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
+    const auto file = [&](const std::string &name) { return folder + "/" + name; };
+    const auto statOf = [](const std::string &path) {
+        struct stat st{};
+        lstat(path.c_str(), &st);
+        return st;
+    };
+
+    {   // A symbolic link, relative: its target gets the picture, the link stays.
+        std::ofstream(file("target.png")) << "old";
+        ASSERT_EQ(symlink("target.png", file("link.png").c_str()), 0);
+        ASSERT_EQ(run("--seed 1 --png " + file("link.png")).status, 0);
+        EXPECT_TRUE(S_ISLNK(statOf(file("link.png")).st_mode));
+        EXPECT_TRUE(isPng(file("target.png")));
+    }
+    {   // A file of mode 600 with a second name: both names show the picture,
+        // one inode, the mode kept.
+        std::ofstream(file("private.png")) << "old";
+        ASSERT_EQ(chmod(file("private.png").c_str(), 0600), 0);
+        ASSERT_EQ(link(file("private.png").c_str(), file("other-name.png").c_str()), 0);
+        const ino_t inode = statOf(file("private.png")).st_ino;
+        ASSERT_EQ(run("--seed 1 --png " + file("private.png")).status, 0);
+        EXPECT_EQ(statOf(file("private.png")).st_mode & 07777, 0600u);
+        EXPECT_EQ(statOf(file("private.png")).st_ino, inode);
+        EXPECT_TRUE(isPng(file("other-name.png")));
+    }
+    {   // A FIFO: written through to its reader, and still a FIFO.
+        ASSERT_EQ(mkfifo(file("pipe").c_str(), 0644), 0);
+        // The reader gives up after a while, should nothing ever write.
+        const Result r = run("--seed 1 --png " + file("pipe"),
+                             "timeout 10 cat " + file("pipe") + " >" + file("read.png") + " 2>/dev/null & ");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(S_ISFIFO(statOf(file("pipe")).st_mode));
+        for (int i = 0; i < 200 && !isPng(file("read.png")); ++i) usleep(10000);
+        EXPECT_TRUE(isPng(file("read.png")));
+    }
+    {   // A name of 254 characters: the temporary beside it takes a shorter one.
+        const std::string longName = file(std::string(250, 'p') + ".png");
+        const Result r = run("--seed 1 --png " + longName);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(isPng(longName));
+    }
+    if (geteuid() == 0) { // A device node like /dev/null's, made here: written through, still a device.
+        ASSERT_EQ(mknod(file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        const Result r = run("--seed 1 --png " + file("null"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(S_ISCHR(statOf(file("null")).st_mode));
+        // A device that takes nothing (as /dev/full): one line and status 1.
+        ASSERT_EQ(mknod(file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+        const Result full = run("--seed 1 --png " + file("full"));
+        EXPECT_EQ(full.status, 1);
+        EXPECT_TRUE(S_ISCHR(statOf(file("full")).st_mode));
+    }
+    // No temporary file is left anywhere.
+    for (const std::string &name : listFolder(folder)) EXPECT_EQ(name.find("XXXX"), std::string::npos) << name;
+    for (const std::string &name : listFolder(folder))
+        EXPECT_TRUE(name.size() < 8 || name.find(".png.") == std::string::npos) << name;
+    std::system(("rm -rf " + folder).c_str());
+}
+
+// Told to end while it writes a large picture, it leaves no temporary file.
+TEST(Runner, EndedWhileWritingItLeavesNoTemporaryFile) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string folder = tempPath("ended");
+        ASSERT_EQ(std::system(("rm -rf " + folder + " && mkdir -p " + folder).c_str()), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(PARTICLES_SIM, PARTICLES_SIM, "--seed", "1", "--screen", "16384x16384", "--at",
+                  ("0:" + std::to_string(ID_WINDOW_DESKTOP)).c_str(), "--png", (folder + "/big.png").c_str(),
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        // Until the temporary file is there and growing.
+        bool writing = false;
+        for (int i = 0; i < 3000 && !writing; ++i) {
+            for (const std::string &name : listFolder(folder)) {
+                struct stat st{};
+                if (name.rfind("big.png.", 0) == 0 && stat((folder + "/" + name).c_str(), &st) == 0 && st.st_size > 0)
+                    writing = true;
+            }
+            if (!writing) usleep(2000);
+        }
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(writing) << "the write was over before it was seen";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(listFolder(folder), std::vector<std::string>{});
+        std::system(("rm -rf " + folder).c_str());
+    }
 }
 
 TEST(Runner, HelpPrintsTheUsage) {
