@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -241,8 +242,14 @@ TEST(Runner, APictureGoesWhereThePathLeadsAndLeavesWhatIsThereAsItWas) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(isPng(longName));
     }
-    if (geteuid() == 0) { // A device node like /dev/null's, made here: written through, still a device.
-        ASSERT_EQ(mknod(file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    // A device node like /dev/null's, made here (as root, where the file
+    // system lets device nodes work: not on a nodev mount): written through,
+    // still a device.
+    const int probe = geteuid() == 0 && mknod(file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                          ? open(file("null").c_str(), O_WRONLY | O_CLOEXEC)
+                          : -1;
+    if (probe >= 0) {
+        close(probe);
         const Result r = run("--seed 1 --png " + file("null"));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(S_ISCHR(statOf(file("null")).st_mode));
