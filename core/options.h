@@ -9,7 +9,6 @@
 
 #include "settings.h"
 
-
 struct OptionEffect {
     Rebuild rebuild;
     int32_t markFirst;  // CheckRadioButton range for the clicked ID; 0 when

@@ -1,7 +1,5 @@
 #include "workblock.h"
 
-#include <cstdio>
-
 #include "appstate.h"
 #include "sys.h"
 
@@ -25,9 +23,7 @@ void rebuildWorkBlock() {
     Settings &s = appState.settings;
     s.pixelCount = s.imageWidth * s.imageHeight;
     void *block = sysAllocZeroed(workBlockBytes(s.imageWidth, s.imageHeight, s.particleCount));
-    if (!block) {
-        exitWithError(0xFFFFFFFFu, "out of memory for the work block");
-    }
+    if (!block) exitWithError(0xFFFFFFFFu, "out of memory for the work block");
 
     auto *bytes = static_cast<uint8_t *>(block);
     appState.header = static_cast<DibHeader *>(block);

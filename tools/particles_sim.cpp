@@ -230,13 +230,18 @@ void removePendingAndDie(int signal) {
     raise(signal);
 }
 
-// The signals that end a write part-way, handled while a temporary exists.
+// The signals that end a write part-way, handled while a temporary exists:
+// the guard makes the temporary in pendingTemp itself, from a template.
 class TempGuard {
 public:
-    explicit TempGuard(const std::string &temp) {
-        std::snprintf(pendingTemp, sizeof pendingTemp, "%s", temp.c_str());
+    explicit TempGuard(const std::string &pattern) {
+        std::snprintf(pendingTemp, sizeof pendingTemp, "%s", pattern.c_str());
         for (int i = 0; i < COUNT; ++i) previous[i] = ::signal(SIGNALS[i], removePendingAndDie);
     }
+    // mkstemp fills in the name where the handlers read it, so no signal
+    // finds the file there under a name they do not know.
+    int make() { return mkstemp(pendingTemp); }
+    std::string name() const { return pendingTemp; }
     ~TempGuard() {
         for (int i = 0; i < COUNT; ++i) ::signal(SIGNALS[i], previous[i]);
         pendingTemp[0] = 0;
@@ -248,9 +253,17 @@ private:
     void (*previous[COUNT])(int);
 };
 
-bool writeAndClose(FILE *file) {
+// Writes the picture into an open file and closes it; `sync` waits until it
+// is on the disk too.
+bool writeToFd(int fd, bool sync) {
+    FILE *file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        return false;
+    }
     bool ok = writePngFile(file);
     ok = std::fflush(file) == 0 && ok;
+    ok = (!sync || fsync(fd) == 0) && ok;
     return std::fclose(file) == 0 && ok;
 }
 
@@ -293,24 +306,17 @@ bool writePng(const char *given) {
     if (exists && !S_ISREG(st.st_mode)) {
         if (!S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode) && !S_ISFIFO(st.st_mode)) return false;
         const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        FILE *file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-        if (!file) {
-            if (fd >= 0) close(fd);
-            return false;
-        }
-        return writeAndClose(file);
+        return fd >= 0 && writeToFd(fd, false);
     }
 
     // Beside the target, under a name that fits where the target's would not.
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = path.substr(folder.size());
-    std::string temp = folder + (name.size() + 7 <= 255 ? name + ".XXXXXX" : std::string(".particles-sim.XXXXXX"));
-    // The guard is armed before the file exists, so no signal finds it unguarded.
-    TempGuard guard(temp);
-    const int fd = mkstemp(temp.data());
+    TempGuard guard(folder + (name.size() + 7 <= 255 ? name + ".XXXXXX" : std::string(".particles-sim.XXXXXX")));
+    const int fd = guard.make();
     if (fd < 0) return false;
-    std::snprintf(pendingTemp, sizeof pendingTemp, "%s", temp.c_str());
+    const std::string temp = guard.name();
     if (exists) {
         // The target's owner and mode; mkstemp made it ours and private.
         if (fchown(fd, st.st_uid, st.st_gid) != 0) { /* not ours to give away: keep ours */ }
@@ -320,16 +326,7 @@ bool writePng(const char *given) {
         umask(mask);
         fchmod(fd, 0666 & ~mask);
     }
-    FILE *file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(temp.c_str());
-        return false;
-    }
-    bool ok = writePngFile(file);
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fd) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
+    bool ok = writeToFd(fd, true);
     if (ok && exists && st.st_nlink > 1) {
         ok = copyInto(temp, path);
         unlink(temp.c_str());

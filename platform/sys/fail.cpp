@@ -18,8 +18,6 @@ void exitWithError(uint32_t code, const char *what) {
     OutputDebugStringA("particles: ");
     OutputDebugStringA(what);
     OutputDebugStringA("\n");
-#endif
-#ifdef _WIN32
     ExitProcess(code);
 #else
     std::exit(static_cast<int>(code));

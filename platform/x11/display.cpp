@@ -14,9 +14,9 @@
 #include "metrics.h"
 #include "paint.h"
 #include "surface.h"
+#include "sys.h"
 #include "text.h"
 #include "window.h"
-#include "sys.h"
 
 namespace w32x {
 

@@ -104,7 +104,9 @@ void PrintTo(const Storm &s, std::ostream *os) { *os << s.name; }
 class RandomInputTest : public StormTest, public ::testing::WithParamInterface<Storm> {};
 
 TEST_P(RandomInputTest, KeepsTheProgramRunningAndAnswering) {
-    if (GetParam().windowManager) ASSERT_TRUE(startOpenbox());
+    if (GetParam().windowManager) {
+        ASSERT_TRUE(startOpenbox());
+    }
     ASSERT_TRUE(startProgram());
     ASSERT_TRUE(openDialog(WIDTH / 2, HEIGHT / 2));
     runStorm(GetParam().seed);

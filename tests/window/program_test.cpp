@@ -5,8 +5,6 @@
 // released.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include <sys/wait.h>
 
 #include <X11/Xlib.h>
@@ -202,29 +200,29 @@ TEST_F(ProgramTest, UnderOpenboxThePictureIsCentredAndDrags) {
 // Every way a user closes the picture ends the program with 255, the work
 // block released: the window manager's close, and Alt+F4 with the program's
 // own handling or openbox's.
-enum class CloseWay { windowManagersClose, altF4, altF4UnderOpenbox };
-void PrintTo(CloseWay way, std::ostream *os) {
-    *os << (way == CloseWay::windowManagersClose ? "windowManagersClose"
-            : way == CloseWay::altF4             ? "altF4"
-                                                 : "altF4UnderOpenbox");
-}
+struct CloseWay {
+    const char *name;
+    bool altF4;   // else the window manager's close message
+    bool openbox; // Alt+F4 is then openbox's, not the program's own
+};
+void PrintTo(const CloseWay &way, std::ostream *os) { *os << way.name; }
 
 class CloseTest : public ProgramTest, public ::testing::WithParamInterface<CloseWay> {};
 
 TEST_P(CloseTest, EndsWith255AfterReleasingTheWorkBlock) {
-    const CloseWay way = GetParam();
+    const CloseWay &way = GetParam();
     startScreen(1024, 768);
-    if (way == CloseWay::altF4UnderOpenbox) startOpenbox();
+    if (way.openbox) startOpenbox();
     startProgram();
     ASSERT_TRUE(pictureAt(CENTRE_1024));
     Display *d = server.display;
-    if (way == CloseWay::windowManagersClose) {
+    if (!way.altF4) {
         const ::Window w = programWindow();
         ASSERT_NE(w, 0u);
         xtest::sendDeleteWindow(d, w);
     } else {
         xtest::movePointer(d, 500, 400); // the keyboard follows the pointer
-        if (way == CloseWay::altF4UnderOpenbox) {
+        if (way.openbox) {
             // A click gives it the focus, which openbox's Alt+F4 closes.
             xtest::button(d, 1, true);
             xtest::button(d, 1, false);
@@ -238,12 +236,9 @@ TEST_P(CloseTest, EndsWith255AfterReleasingTheWorkBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CloseTest,
-                         ::testing::Values(CloseWay::windowManagersClose, CloseWay::altF4, CloseWay::altF4UnderOpenbox),
-                         [](const ::testing::TestParamInfo<CloseWay> &info) {
-                             std::ostringstream name;
-                             PrintTo(info.param, &name);
-                             return name.str();
-                         });
+                         ::testing::Values(CloseWay{"windowManagersClose", false, false},
+                                           CloseWay{"altF4", true, false}, CloseWay{"altF4UnderOpenbox", true, true}),
+                         [](const ::testing::TestParamInfo<CloseWay> &info) { return std::string(info.param.name); });
 
 // Other screens, and servers the program cannot share memory with.
 struct Screen {

@@ -284,11 +284,12 @@ void stop(Child &child) {
     child.errFd = -1;
 }
 
+namespace {
+
+// Ends every orphan this process adopted (see spawn) and reaps it.
 void stopOrphans() {
     if (getpid() == parentOfAll) killAdopted(true);
 }
-
-namespace {
 
 // SIGUSR1s received: an X server that finds SIGUSR1 ignored when it starts
 // sends one to its parent once it accepts connections.
@@ -552,6 +553,13 @@ void clientsIn(Display *display, ::Window window, Atom wmState, int depth, std::
     }
 }
 
+struct Stranger {
+    ::Window window;
+    std::string name, className; // WM_NAME, WM_CLASS's class
+    pid_t pid;                   // -1 when the server does not know
+    std::string command;         // the process's command line, if it still runs
+};
+
 std::string commandLine(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -559,8 +567,6 @@ std::string commandLine(pid_t pid) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
-
-} // namespace
 
 std::vector<Stranger> strangers(Display *display) {
     int event, error;
@@ -595,6 +601,8 @@ std::vector<Stranger> strangers(Display *display) {
     }
     return found;
 }
+
+} // namespace
 
 void expectNoStrangers(Display *display) {
     const std::vector<Stranger> found = strangers(display);

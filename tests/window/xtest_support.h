@@ -46,8 +46,6 @@ Child spawn(const std::vector<std::string> &argv, const std::vector<std::string>
 bool waitExit(Child &child, int timeoutMs);
 // Ends the child's process group (SIGKILL) and reaps the child.
 void stop(Child &child);
-// Ends every orphan this process adopted (see spawn) and reaps it.
-void stopOrphans();
 
 struct Server {
     Child process;
@@ -99,21 +97,14 @@ std::string atomName(Display *display, unsigned long atom);
 // of the root (the client itself without a window manager).
 ::Window frameOf(Display *display, ::Window window);
 
-// A window on the screen that no process of this test made: a viewable
-// child of the root, or a client inside a window manager's frame, whose X
-// connection belongs to a process other than this one and those it started
-// with spawn(). A window manager's message box, a crash dialog or another
-// program's window paints pixels that no test expects.
-struct Stranger {
-    ::Window window;
-    std::string name, className; // WM_NAME, WM_CLASS's class
-    pid_t pid;                   // -1 when the server does not know
-    std::string command;         // the process's command line, if it still runs
-};
-std::vector<Stranger> strangers(Display *display);
-// Throws std::runtime_error naming each stranger, if there is one: a test
-// that reads the screen fails with what is in the way instead of with
-// wrong pixels. grab() calls it before it reads anything.
+// A stranger is a window on the screen that no process of this test made:
+// a viewable child of the root, or a client inside a window manager's frame,
+// whose X connection belongs to a process other than this one and those it
+// started with spawn(). A window manager's message box, a crash dialog or
+// another program's window paints pixels that no test expects. This throws
+// std::runtime_error naming each stranger (its name, class and process), if
+// there is one: a test that reads the screen fails with what is in the way
+// instead of with wrong pixels. grab() calls it before it reads anything.
 void expectNoStrangers(Display *display);
 
 struct Box {
