@@ -67,6 +67,24 @@ void startRun(std::optional<uint32_t> seed, int32_t screenWidth, int32_t screenH
     placeImage(appState.layout, appState.settings, screenWidth, screenHeight);
 }
 
+bool followScreenSize(int32_t screenWidth, int32_t screenHeight) {
+    const ScreenLayout &l = appState.layout;
+    if (screenWidth == l.screenWidth && screenHeight == l.screenHeight) return false;
+    Settings &s = appState.settings;
+    if (s.windowChoice == ID_WINDOW_DESKTOP) {
+        const uint32_t width = imageSide(static_cast<uint32_t>(screenWidth), s.zoomShift);
+        const uint32_t height = imageSide(static_cast<uint32_t>(screenHeight), s.zoomShift);
+        if (width != s.imageWidth || height != s.imageHeight) {
+            s.imageWidth = width;
+            s.imageHeight = height;
+            runRebuild(Rebuild::fullRebuild, screenWidth, screenHeight);
+            return true;
+        }
+    }
+    placeImage(appState.layout, s, screenWidth, screenHeight);
+    return true;
+}
+
 void runRebuild(Rebuild rebuild, int32_t screenWidth, int32_t screenHeight) {
     switch (rebuild) {
     case Rebuild::restartParticles:

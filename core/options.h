@@ -31,6 +31,12 @@ void resetSettings();
 // harness and the tests all start here.
 void startRun(std::optional<uint32_t> seed, int32_t screenWidth, int32_t screenHeight);
 
+// The screen changed size under a running picture: a "desktop" picture takes
+// the new screen's size (built anew, as a click on "desktop" builds it, when
+// its image size changes), any other picture is centred on the new screen.
+// False, and nothing changed, when the layout already has this size.
+bool followScreenSize(int32_t screenWidth, int32_t screenHeight);
+
 // Runs the rebuild a command asked for. A full rebuild releases the block,
 // centres the picture on a screen of this size and builds the new block;
 // the other rebuilds leave the layout alone.

@@ -158,6 +158,7 @@ struct BITMAPINFO {
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_MOUSEACTIVATE 0x0021
+#define WM_DISPLAYCHANGE 0x007E
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCHITTEST 0x0084
@@ -300,6 +301,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
 BOOL WINAPI IsWindow(HWND hWnd);
 BOOL WINAPI IsWindowVisible(HWND hWnd);
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect);
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
 // For tests/dialog/dialog_layer_test.cpp: that the dialog's controls are its

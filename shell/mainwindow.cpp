@@ -1,6 +1,7 @@
 // The main window: a borderless popup over the whole screen, clipped to the
 // centred picture, every point of which answers as a caption.
 #include "appstate.h"
+#include "options.h"
 #include "shell/optionsdialog.h"
 #include "shell/shell.h"
 #include "shell/trace.h"
@@ -40,9 +41,28 @@ void applyWindowRegion() {
     SetWindowRgn(shellState.mainWindow, CreateRectRgn(l.imageLeft, l.imageTop, l.imageRight, l.imageBottom), TRUE);
 }
 
+void followScreen() {
+    RECT window;
+    if (!GetWindowRect(shellState.mainWindow, &window)) return;
+    const ScreenLayout before = appState.layout;
+    const ScreenSize screen = screenSize();
+    if (!followScreenSize(screen.width, screen.height)) return;
+    // The window covers the screen again. Where it still starts at the
+    // screen's corner the picture is centred on the new screen; a picture
+    // dragged elsewhere keeps its corner where it was.
+    int x = 0, y = 0;
+    if (window.left != 0 || window.top != 0) {
+        x = window.left + before.imageLeft - appState.layout.imageLeft;
+        y = window.top + before.imageTop - appState.layout.imageTop;
+    }
+    MoveWindow(shellState.mainWindow, x, y, screen.width, screen.height, TRUE);
+    applyWindowRegion();
+}
+
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) PostQuitMessage(0);
     if (message == WM_NCRBUTTONDOWN) openOptionsDialog();
+    if (message == WM_DISPLAYCHANGE) followScreen();
     const LRESULT byDefault = DefWindowProcA(hwnd, message, wParam, lParam);
     // A press on the picture while another window is active (the dialog,
     // after a click on it) first asks whether to activate the picture and

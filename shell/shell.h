@@ -34,6 +34,10 @@ ScreenSize screenSize();
 // Clips the main window to the image rectangle.
 void applyWindowRegion();
 
+// The screen changed (WM_DISPLAYCHANGE): the picture laid out on the screen
+// as it is now, and the main window covering it.
+void followScreen();
+
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Messages when there are any, otherwise one frame; never returns.

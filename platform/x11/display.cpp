@@ -91,8 +91,7 @@ bool openDisplay(const char *name) {
                                        XFixesSelectionClientCloseNotifyMask);
     }
 
-    const RECT primary = primaryMonitor();
-    screenOrigin = {primary.left, primary.top};
+    watchScreen();
     return true;
 }
 

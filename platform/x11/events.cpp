@@ -224,6 +224,7 @@ void translateEvent(XEvent &event) {
         followWindowManager();
         return;
     }
+    if (followScreenChange(event)) return;
     WindowRecord *w = findWindowByX(event.xany.window);
     if (!w) return;
     switch (event.type) {

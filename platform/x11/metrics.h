@@ -11,9 +11,21 @@ namespace w32x {
 
 extern POINT screenOrigin; // root position of the Win32 screen's (0,0)
 
-// The monitor flagged primary, else the first, else the whole screen.
+// The monitor flagged primary; without one, the one that holds the
+// screen's corner, else the largest; never one that shows nothing of the
+// screen. Without any such monitor, the whole screen.
 RECT choosePrimaryMonitor(const XRRMonitorInfo *monitors, int count, int screenWidth, int screenHeight);
 // The same, asked of the server; in root coordinates.
 RECT primaryMonitor();
+
+// Asks for RandR's changes of the screen and takes the screen as it is now
+// (screenOrigin, the metrics); once per connection.
+void watchScreen();
+// For an event of RandR: the screen as it is now. When it changed, every
+// top-level gets WM_DISPLAYCHANGE (the new bits per pixel, and the primary
+// monitor's size as LOWORD and HIWORD), X windows follow a primary monitor
+// that moved, and a shown top-level that is wholly off every monitor is
+// moved onto the primary one. False for any other event.
+bool followScreenChange(XEvent &event);
 
 } // namespace w32x

@@ -215,6 +215,19 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
     return TRUE;
 }
 
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w) return FALSE;
+    const bool moved = X != w->rect.left || Y != w->rect.top;
+    w->rect = {X, Y, X + std::max(0, nWidth), Y + std::max(0, nHeight)};
+    placeXWindow(w);
+    // The whole window drawn again; the X window's own contents are kept
+    // where they still fit.
+    if (bRepaint) markAllChanged(w->surface.shown);
+    if (moved) sendMessage(w, WM_MOVE, 0, MAKELPARAM(X, Y));
+    return TRUE;
+}
+
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
     WindowRecord *w = findWindow(hWnd);
     if (!w || !lpRect) return FALSE;

@@ -171,6 +171,53 @@ TEST_F(OptionsTest, AScreenSmallerThanTheZoomStillGivesAnImage) {
     }
 }
 
+// The screen changing under a running picture, from 1024x768: a "desktop"
+// picture is rebuilt at the new size only when its image size changes, any
+// other keeps its particles and is centred anew; the same size changes nothing.
+TEST_F(OptionsTest, ANewScreenSizeRecentresThePictureAndResizesADesktopOne) {
+    struct Case {
+        const char *name;
+        std::vector<int32_t> clicks;
+        int32_t width, height;
+        bool changed, rebuilt;
+        uint32_t imageWidth, imageHeight;
+        int32_t left, top;
+    } cases[] = {
+        {"400x300 on a larger screen", {}, 2560, 1600, true, false, 400, 300, 1080, 650},
+        {"400x300 on a smaller one", {}, 320, 200, true, false, 400, 300, -40, -50},
+        {"the same size", {}, 1024, 768, false, false, 400, 300, 312, 234},
+        {"desktop at 1x", {ID_WINDOW_DESKTOP}, 800, 600, true, true, 800, 600, 0, 0},
+        {"desktop at 4x", {ID_WINDOW_DESKTOP, ID_ZOOM_4X}, 2560, 1600, true, true, 640, 400, 0, 0},
+        {"desktop at 4x, the image as it was", {ID_WINDOW_DESKTOP, ID_ZOOM_4X}, 1026, 771, true, false, 256, 192, 1, 1},
+        {"desktop on a screen smaller than the zoom", {ID_WINDOW_DESKTOP, ID_ZOOM_4X}, 3, 3, true, true, 1, 1, -1, -1},
+    };
+    for (const Case &c : cases) {
+        resetState();
+        for (int32_t id : c.clicks) {
+            const OptionEffect e = click(id);
+            runRebuild(e.rebuild, 1024, 768);
+        }
+        for (int f = 0; f < 5; ++f) computeFrame();
+        const DibHeader *block = appState.header;
+        const std::vector<uint8_t> particles(reinterpret_cast<const uint8_t *>(appState.particles),
+                                             reinterpret_cast<const uint8_t *>(appState.particles) +
+                                                 settings().particleCount * sizeof *appState.particles);
+        EXPECT_EQ(followScreenSize(c.width, c.height), c.changed) << c.name;
+        EXPECT_EQ(settings().imageWidth, c.imageWidth) << c.name;
+        EXPECT_EQ(settings().imageHeight, c.imageHeight) << c.name;
+        EXPECT_EQ(appState.layout.imageLeft, c.left) << c.name;
+        EXPECT_EQ(appState.layout.imageTop, c.top) << c.name;
+        EXPECT_EQ(appState.layout.screenWidth, c.width) << c.name;
+        ASSERT_EQ(invariantFault(false), "") << c.name;
+        if (!c.rebuilt) {
+            EXPECT_EQ(appState.header, block) << c.name;
+            EXPECT_EQ(std::memcmp(particles.data(), appState.particles, particles.size()), 0) << c.name;
+        }
+        computeFrame();
+        ASSERT_EQ(invariantFault(true), "") << c.name;
+    }
+}
+
 TEST_F(OptionsTest, NowStartsABurstOf49FramesEvenDuringOne) {
     for (int f = 0; f < 10; ++f) computeFrame();
     click(ID_REPULSION_NOW);

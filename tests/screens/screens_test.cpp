@@ -106,9 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CommonScreens, ::testing::Values(Size{640, 480},
                          });
 
 // A real X server with the dummy video driver, whose RandR monitors can be
-// set at will (Xvfb's cannot): the primary one lies away from 0,0, beside a
-// second one at the corner.
-class OffsetMonitor : public ScreensTest {
+// set at will and whose screen takes any of its modes (Xvfb's cannot).
+class DummyScreen : public ScreensTest {
 protected:
     std::string home;
 
@@ -119,20 +118,37 @@ protected:
     }
 
     // Starts Xorg on a free display as an ordinary process with a config in
-    // a temporary folder; false with the reason when it cannot run here.
-    bool startDummyXorg(int width, int height, std::string &error) {
+    // a temporary folder, on the first of these modes and able to take the
+    // others; false with the reason when it cannot run here.
+    bool startDummyXorg(const std::vector<Size> &modes, std::string &error) {
         char folder[] = "/tmp/particles-xorg-XXXXXX";
         if (!mkdtemp(folder)) return error = "mkdtemp failed", false;
         home = folder;
         std::filesystem::create_directory(home + "/conf.d");
+        int virtualWidth = 0, virtualHeight = 0;
+        std::string modelines, names;
+        for (const Size &m : modes) {
+            virtualWidth = std::max(virtualWidth, m.width);
+            virtualHeight = std::max(virtualHeight, m.height);
+            // Four pixels of blanking each way, about 50 Hz within the
+            // driver's clocks (11 to 300 MHz): refreshes the monitor's
+            // ranges below accept for every size.
+            const int w = m.width, h = m.height;
+            const std::string name = std::to_string(w) + "x" + std::to_string(h);
+            const double clock = std::clamp(50.0 * (w + 4) * (h + 4) / 1e6, 12.0, 290.0);
+            modelines += "  Modeline \"" + name + "\" " + std::to_string(clock) + " " +
+                         std::to_string(w) + " " + std::to_string(w + 1) + " " + std::to_string(w + 2) + " " +
+                         std::to_string(w + 4) + " " + std::to_string(h) + " " + std::to_string(h + 1) + " " +
+                         std::to_string(h + 2) + " " + std::to_string(h + 4) + "\n";
+            names += " \"" + name + "\"";
+        }
         std::ofstream(home + "/xorg.conf")
             << "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 64000\nEndSection\n"
             << "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0-1000.0\n  VertRefresh 5.0-200.0\n"
-            << "  Modeline \"big\" 80.0 " << width << " " << width + 1 << " " << width + 2 << " " << width + 3 << " "
-            << height << " " << height + 1 << " " << height + 2 << " " << height + 3 << "\nEndSection\n"
+            << modelines << "EndSection\n"
             << "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n"
-            << "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual " << width << " " << height
-            << "\n    Modes \"big\"\n  EndSubSection\nEndSection\n"
+            << "  DefaultDepth 24\n  SubSection \"Display\"\n    Depth 24\n    Virtual " << virtualWidth << " "
+            << virtualHeight << "\n    Modes" << names << "\n  EndSubSection\nEndSection\n"
             << "Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n  Option \"DontVTSwitch\" \"true\"\n"
             << "EndSection\n";
         if (!xtest::startXServer(server,
@@ -143,8 +159,8 @@ protected:
             return false;
         // The program's windows come and go while this connection looks.
         XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-        server.width = width;
-        server.height = height;
+        server.width = modes.front().width;
+        server.height = modes.front().height;
         const ::Window root = DefaultRootWindow(server.display);
         XSetWindowBackground(server.display, root, storm::DESKTOP);
         XClearWindow(server.display, root);
@@ -155,11 +171,30 @@ protected:
     bool run(const std::string &command) {
         return std::system(("DISPLAY=" + server.name + " " + command + " >/dev/null 2>&1").c_str()) == 0;
     }
+
+    // The screen takes one of its modes, as a user's display settings do.
+    bool resize(int width, int height) {
+        if (!run("xrandr -s " + std::to_string(width) + "x" + std::to_string(height))) return false;
+        server.width = width;
+        server.height = height;
+        return true;
+    }
+
+    // Waits until the window's X window covers this box of the root.
+    ::testing::AssertionResult windowAt(::Window w, const Box &expected) {
+        Box seen{};
+        if (xtest::waitFor([&] { return (seen = xtest::rootBox(d(), w)) == expected; }, storm::TIMEOUT_MS))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the window covers " << xtest::describe(seen) << ", not "
+                                             << xtest::describe(expected);
+    }
 };
+
+using OffsetMonitor = DummyScreen;
 
 TEST_F(OffsetMonitor, ThePictureAndDesktopFollowThePrimaryMonitor) {
     std::string error;
-    ASSERT_TRUE(startDummyXorg(2048, 1536, error)) << error;
+    ASSERT_TRUE(startDummyXorg({{2048, 1536}}, error)) << error;
     // The output's own monitor stops being primary; "offset" is.
     ASSERT_TRUE(run("xrandr --output DUMMY0 --noprimary"));
     ASSERT_TRUE(run("xrandr --setmonitor '*offset' 800/200x600/150+1100+700 none"));
@@ -179,6 +214,97 @@ TEST_F(OffsetMonitor, ThePictureAndDesktopFollowThePrimaryMonitor) {
         EXPECT_TRUE(pictureAt(desktopPicture(monitor, zoom))) << "zoom " << zoom;
         ASSERT_TRUE(openDialog(1500, 1000));
     }
+    EXPECT_TRUE(closesWith255());
+}
+
+// The screen changes under the running program, as display settings or a
+// monitor plugged in or out change it.
+class ScreenChanges : public DummyScreen {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(startDummyXorg({{1920, 1200}, {2560, 1600}, {1024, 768}, {800, 600}, {640, 480}}, error)) << error;
+    }
+
+    static Box centred(int screenWidth, int screenHeight, int width, int height) {
+        const int left = (screenWidth - width) / 2, top = (screenHeight - height) / 2;
+        return {left, top, left + width, top + height};
+    }
+};
+
+TEST_F(ScreenChanges, OnAGrownScreenThePictureIsCentredAndDesktopTakesTheNewSize) {
+    ASSERT_TRUE(resize(800, 600));
+    ASSERT_TRUE(startProgram());
+    EXPECT_TRUE(pictureAt(centred(800, 600, 400, 300)));
+    ASSERT_TRUE(resize(2560, 1600));
+    EXPECT_TRUE(pictureAt(centred(2560, 1600, 400, 300)));
+    for (const auto &[id, box] : {std::pair{44, Box{0, 0, 2560, 1600}}, {42, centred(2560, 1600, 640, 480)},
+                                  {113, centred(2560, 1600, 640, 480)}, {44, Box{0, 0, 2560, 1600}}}) {
+        ASSERT_TRUE(openDialog(1280, 800));
+        ASSERT_TRUE(clickControl(id));
+        ASSERT_TRUE(closeDialogs());
+        EXPECT_TRUE(pictureAt(box)) << "after a click on " << id;
+    }
+    EXPECT_TRUE(closesWith255());
+}
+
+TEST_F(ScreenChanges, OnAShrunkScreenDesktopFollowsAndTheDialogIsBroughtBack) {
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(openDialog(960, 600));
+    for (int id : {44, 113}) ASSERT_TRUE(clickControl(id));
+    EXPECT_TRUE(windowAt(mainWindow(), {0, 0, 1920, 1200}));
+    const Box before = xtest::rootBox(d(), dialog);
+    ASSERT_TRUE(resize(1024, 768));
+    EXPECT_TRUE(windowAt(mainWindow(), {0, 0, 1024, 768}));
+    // Still partly on the screen: it stays where it was.
+    EXPECT_TRUE(windowAt(dialog, before));
+    ASSERT_TRUE(resize(640, 480));
+    EXPECT_TRUE(windowAt(mainWindow(), {0, 0, 640, 480}));
+    // Wholly off the screen before: now at its right edge, its top (it is
+    // taller than the screen) at the screen's.
+    EXPECT_TRUE(windowAt(dialog, {640 - before.width(), 0, 640, before.height()}));
+    // Its buttons take real clicks again.
+    ASSERT_TRUE(clickControl(41));
+    ASSERT_TRUE(closeDialogs());
+    EXPECT_TRUE(pictureAt(centred(640, 480, 400, 300)));
+    EXPECT_TRUE(closesWith255());
+}
+
+TEST_F(ScreenChanges, ADraggedPictureKeepsItsPlaceUnlessItWouldBeOffTheScreen) {
+    ASSERT_TRUE(startProgram());
+    drag(960, 600, -560, -350);
+    ASSERT_TRUE(pictureAt({200, 100, 600, 400}));
+    ASSERT_TRUE(resize(1024, 768));
+    EXPECT_TRUE(pictureAt({200, 100, 600, 400}));
+    drag(400, 250, 600, 500);
+    ASSERT_TRUE(pictureAt({800, 600, 1200, 900}));
+    ASSERT_TRUE(resize(800, 600));
+    // Wholly off the new screen: back at its nearest corner.
+    EXPECT_TRUE(pictureAt({400, 300, 800, 600}));
+    EXPECT_TRUE(closesWith255());
+}
+
+TEST_F(ScreenChanges, WithoutMonitorsDesktopIsTheScreenAsItIsNow) {
+    ASSERT_TRUE(run("xrandr --output DUMMY0 --off --fb 1920x1200"));
+    ASSERT_TRUE(startProgram());
+    EXPECT_TRUE(pictureAt(centred(1920, 1200, 400, 300)));
+    ASSERT_TRUE(run("xrandr --fb 1024x768"));
+    server.width = 1024;
+    server.height = 768;
+    ASSERT_TRUE(openDialog(512, 384));
+    ASSERT_TRUE(clickControl(44));
+    ASSERT_TRUE(closeDialogs());
+    EXPECT_TRUE(windowAt(mainWindow(), {0, 0, 1024, 768}));
+    EXPECT_TRUE(pictureAt({0, 0, 1024, 768}));
+    EXPECT_TRUE(closesWith255());
+}
+
+// No monitor is primary, and the first one listed lies off the screen.
+TEST_F(ScreenChanges, WithoutAPrimaryMonitorThePictureGoesToTheOneAtTheCorner) {
+    ASSERT_TRUE(run("xrandr --output DUMMY0 --noprimary"));
+    ASSERT_TRUE(run("xrandr --setmonitor TINY 1/1x1/1+5000+5000 none"));
+    ASSERT_TRUE(startProgram());
+    EXPECT_TRUE(pictureAt(centred(1920, 1200, 400, 300)));
     EXPECT_TRUE(closesWith255());
 }
 

@@ -77,15 +77,38 @@ TEST(Region, CreateRectRgnTakesCornersInEitherOrderAndDeleteObjectFreesIt) {
 
 // ---- Monitors ----
 
-TEST(Monitors, PrimaryElseFirstElseTheScreen) {
-    XRRMonitorInfo monitors[2] = {};
-    monitors[0] = {0, False, False, 0, 0, 0, 800, 600, 0, 0, nullptr};
-    monitors[1] = {0, False, False, 0, 800, 100, 640, 480, 0, 0, nullptr};
-    const auto check = [](RECT r, RECT expected) { EXPECT_TRUE(sameRect(r, expected)) << show(r); };
-    check(w32x::choosePrimaryMonitor(monitors, 0, 1600, 900), {0, 0, 1600, 900});
-    check(w32x::choosePrimaryMonitor(monitors, 2, 1600, 900), {0, 0, 800, 600});
-    monitors[1].primary = True;
-    check(w32x::choosePrimaryMonitor(monitors, 2, 1600, 900), {800, 100, 1440, 580});
+// Which monitor is the Win32 screen, on a 1600x900 root.
+TEST(Monitors, PrimaryElseTheOneAtTheCornerElseTheLargestNeverOneOffTheScreen) {
+    struct Monitor {
+        int x, y, width, height;
+        bool primary;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Monitor> monitors;
+        RECT expected;
+    } cases[] = {
+        {"none: the screen", {}, {0, 0, 1600, 900}},
+        {"the primary one", {{0, 0, 800, 600, false}, {800, 100, 640, 480, true}}, {800, 100, 1440, 580}},
+        {"no primary: the one at the corner", {{800, 100, 640, 480, false}, {0, 0, 800, 600, false}}, {0, 0, 800, 600}},
+        {"no primary, none at the corner: the largest",
+         {{800, 300, 640, 480, false}, {100, 100, 700, 700, false}}, {100, 100, 800, 800}},
+        {"a primary one off the screen is passed over",
+         {{5000, 5000, 1, 1, true}, {0, 0, 1600, 900, false}}, {0, 0, 1600, 900}},
+        {"one off the screen is never chosen", {{5000, 5000, 1, 1, false}, {900, 0, 700, 900, false}},
+         {900, 0, 1600, 900}},
+        {"only off the screen: the screen", {{-900, 0, 800, 600, false}, {1600, 0, 800, 600, true}},
+         {0, 0, 1600, 900}},
+        {"partly on the screen counts", {{-400, -300, 800, 600, false}}, {-400, -300, 400, 300}},
+        {"empty ones count for nothing", {{0, 0, 0, 0, true}, {10, 10, 20, 20, false}}, {10, 10, 30, 30}},
+    };
+    for (const Case &c : cases) {
+        std::vector<XRRMonitorInfo> monitors;
+        for (const Monitor &m : c.monitors)
+            monitors.push_back({0, m.primary, False, 0, m.x, m.y, m.width, m.height, 0, 0, nullptr});
+        const RECT r = w32x::choosePrimaryMonitor(monitors.data(), static_cast<int>(monitors.size()), 1600, 900);
+        EXPECT_TRUE(sameRect(r, c.expected)) << c.name << ": " << show(r);
+    }
 }
 
 // ---- The DIB conversion ----
