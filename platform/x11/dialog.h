@@ -9,7 +9,8 @@
 // and turns clicks into WM_COMMAND to the parent. `extra` holds what those
 // procedures need. Input reaches the record of the X window it happened in;
 // the close box arrives as WM_SYSCOMMAND SC_CLOSE, which DefWindowProcA
-// turns into WM_CLOSE. Text is drawn through Xft (text.cpp, paint.cpp).
+// turns into WM_CLOSE. Text is drawn through Xft, or the core font "fixed"
+// where fontconfig finds none (text.cpp, paint.cpp).
 #pragma once
 
 #include <vector>

@@ -1,5 +1,6 @@
 // Drawing the layer's own windows (frames and controls): colours, an
-// off-screen canvas per repaint, 3D edges, circles and text through Xft.
+// off-screen canvas per repaint, 3D edges, circles and text through Xft (or
+// the server's core font, where fontconfig finds no face).
 #include <X11/Xft/Xft.h>
 
 #include <algorithm>
@@ -133,11 +134,21 @@ void drawLine(Canvas &canvas, int x1, int y1, int x2, int y2, int width, uint32_
 
 void drawText(Canvas &canvas, const DialogFont *font, int x, int top, const std::string &text, uint32_t rgb,
               const RECT &clip) {
-    if (!font || !font->xft || !canvas.draw || text.empty() || clip.right <= clip.left || clip.bottom <= clip.top)
-        return;
+    if (!font || text.empty() || clip.right <= clip.left || clip.bottom <= clip.top) return;
     XRectangle r = {static_cast<short>(clip.left), static_cast<short>(clip.top),
                     static_cast<unsigned short>(clip.right - clip.left),
                     static_cast<unsigned short>(clip.bottom - clip.top)};
+    if (font->core) {
+        // Through the canvas's GC, whose clip the fills after it must not keep.
+        XSetClipRectangles(display, canvas.gc, 0, 0, &r, 1, Unsorted);
+        XSetFont(display, canvas.gc, font->core->fid);
+        setColour(canvas, rgb);
+        XDrawString(display, canvas.pixmap, canvas.gc, x, top + font->ascent, text.data(),
+                    static_cast<int>(text.size()));
+        XSetClipMask(display, canvas.gc, None);
+        return;
+    }
+    if (!font->xft || !canvas.draw) return;
     XftDrawSetClipRectangles(canvas.draw, 0, 0, &r, 1);
     const XftColor colour = xftColour(rgb);
     XftDrawString8(canvas.draw, &colour, font->xft, x, top + font->ascent,

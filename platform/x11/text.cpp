@@ -13,10 +13,14 @@
 // dpi whenever 96 dpi rounds up (DejaVu Sans averages 6.6 pixels there,
 // rounded to 7, and 13.3 at 192 dpi, rounded to 13), and captions that fit
 // at 96 dpi were cut.
+// Where fontconfig finds no face at all (no fonts installed, or an empty
+// configuration), the dialog takes the server's core font "fixed", which
+// every X server has built in, for its text and its units, and says so once.
 #include <X11/Xft/Xft.h>
 #include <X11/Xresource.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "display.h"
@@ -29,8 +33,10 @@ namespace {
 
 constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr char FAMILY[] = "sans-serif";
+constexpr char CORE_FONT[] = "fixed";
 
 int knownDpi = 0; // 0: not read from this connection yet
+bool toldOfCoreFont = false; // the line on stderr is said once a process
 
 // The face at the pixel size that many points have at `dpi`.
 XftFont *openFont(int pointSize, int dpi) {
@@ -109,16 +115,37 @@ const DialogFont *dialogFont(int pointSize) {
                 XftFontClose(display, at96);
             }
         }
+    } else if (display && (f->core = XLoadQueryFont(display, CORE_FONT))) {
+        // One size whatever the resolution, and one width for every
+        // character: a third over its letters' average gives the template's
+        // text the room it has in a proportional face, whose lowercase and
+        // spaces are narrower than its average (DejaVu Sans sets the
+        // captions at 5.7 pixels a character, against 6.6; at 6 pixels a
+        // character "horizontal" needs a unit of 8).
+        f->ascent = f->core->ascent;
+        f->height = f->core->ascent + f->core->descent;
+        f->base = baseUnitsOf(XTextWidth(f->core, LETTERS, 52), f->height);
+        f->base.x = mulDiv(f->base.x, 4, 3);
     } else {
         // No font at all: the units of the font the template was made for.
         f->ascent = 10;
         f->height = 13;
+    }
+    if (display && !f->xft && !toldOfCoreFont) {
+        toldOfCoreFont = true;
+        if (f->core)
+            std::fprintf(stderr, "particles: no Xft font found; the dialog uses the core X font \"%s\"\n", CORE_FONT);
+        else
+            std::fprintf(stderr, "particles: no Xft font found, nor the core X font \"%s\"; the dialog shows no text\n",
+                         CORE_FONT);
     }
     listOf<DialogFont *>().push_back(f);
     return f;
 }
 
 int textWidth(const DialogFont *font, const std::string &text) {
+    if (font && font->core && !text.empty())
+        return XTextWidth(font->core, text.data(), static_cast<int>(text.size()));
     if (!font || !font->xft || text.empty()) return 0;
     XGlyphInfo extents{};
     // "A" strings are one byte a character, Latin-1 for the characters we draw.
@@ -130,6 +157,7 @@ int textWidth(const DialogFont *font, const std::string &text) {
 void closeFonts() {
     for (DialogFont *f : listOf<DialogFont *>()) {
         if (f->xft && display) XftFontClose(display, f->xft);
+        if (f->core && display) XFreeFont(display, f->core);
         delete f;
     }
     listOf<DialogFont *>().clear();

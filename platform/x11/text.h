@@ -2,6 +2,8 @@
 // over X11; nothing here is API.
 #pragma once
 
+#include <X11/Xlib.h>
+
 #include <string>
 
 #include "../win32_subset.h"
@@ -35,14 +37,17 @@ int fontDpi();
 // A length in pixels at 96 dpi, at the font's resolution.
 int scaleToDpi(int pixelsAt96);
 
+// One face, either Xft's or, when fontconfig finds none, the server's core
+// font "fixed"; with neither, text is neither drawn nor measured.
 struct DialogFont {
-    ::_XftFont *xft = nullptr; // nullptr when no font could be opened
+    ::_XftFont *xft = nullptr;
+    XFontStruct *core = nullptr; // only when `xft` is nullptr
     int pointSize = 0;
     int ascent = 0, height = 0;
     BaseUnits base = {6, 13};
 };
 // The sans-serif face that stands in for a dialog font of this size, opened
-// once per connection; never nullptr, though its `xft` may be.
+// once per connection; never nullptr, though it may hold no face.
 const DialogFont *dialogFont(int pointSize);
 int textWidth(const DialogFont *font, const std::string &text);
 // Closes the fonts; closeDisplay calls it.
