@@ -2,6 +2,7 @@
 // StretchDIBits, which converts an 8-bit DIB into the window's back image
 // (surface.cpp) and leaves the changes for ReleaseDC to put.
 #include <cstring>
+#include <new>
 
 #include "stretch.h"
 #include "surface.h"
@@ -32,33 +33,10 @@ const uint32_t *coloursOf(PaletteCache &cache, const BITMAPINFO *info, const XIm
     return cache.colours;
 }
 
-} // namespace
-} // namespace w32x
-
-using namespace w32x;
-
-HDC WINAPI GetDC(HWND hWnd) {
-    WindowRecord *w = findWindow(hWnd);
-    if (!w) return nullptr;
-    w->dc.window = w;
-    return reinterpret_cast<HDC>(&w->dc);
-}
-
-int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
-    WindowRecord *w = findWindow(hWnd);
-    if (!w || reinterpret_cast<DeviceContext *>(hDC) != &w->dc) return 0;
-    putChanges(w);
-    return 1;
-}
-
-int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
-                         int SrcWidth, int SrcHeight, const VOID *lpBits, const BITMAPINFO *lpbmi, UINT iUsage,
-                         DWORD rop) {
-    auto *dc = reinterpret_cast<DeviceContext *>(hdc);
-    WindowRecord *w = dc ? findWindow(dc->window ? dc->window->handle() : nullptr) : nullptr;
-    if (!w || !lpbmi || !lpBits) return 0;
+// StretchDIBits of an 8-bit DIB the layer draws, into the back image.
+int stretchInto(WindowRecord *w, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
+                int SrcHeight, const VOID *lpBits, const BITMAPINFO *lpbmi) {
     const BITMAPINFOHEADER &h = lpbmi->bmiHeader;
-    if (h.biBitCount != 8 || h.biCompression != BI_RGB || iUsage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
     if (!ensureSurface(w)) return 0;
 
     Surface &s = w->surface;
@@ -79,4 +57,43 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
     forgetShown(s.shown);
     return stretchDib8(bits, h.biWidth, h.biHeight, colours, xSrc, ySrc, SrcWidth, SrcHeight, x, y, DestWidth,
                        DestHeight, target, &s.shown.pending, s.shm);
+}
+
+} // namespace
+} // namespace w32x
+
+using namespace w32x;
+
+HDC WINAPI GetDC(HWND hWnd) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w) return nullptr;
+    w->dc.window = w;
+    return reinterpret_cast<HDC>(&w->dc);
+}
+
+int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
+    WindowRecord *w = findWindow(hWnd);
+    if (!w || reinterpret_cast<DeviceContext *>(hDC) != &w->dc) return 0;
+    try {
+        putChanges(w);
+    } catch (const std::bad_alloc &) {
+        outOfMemoryFor(w->xBounds.right - w->xBounds.left, w->xBounds.bottom - w->xBounds.top);
+    }
+    return 1;
+}
+
+int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
+                         int SrcWidth, int SrcHeight, const VOID *lpBits, const BITMAPINFO *lpbmi, UINT iUsage,
+                         DWORD rop) {
+    auto *dc = reinterpret_cast<DeviceContext *>(hdc);
+    WindowRecord *w = dc ? findWindow(dc->window ? dc->window->handle() : nullptr) : nullptr;
+    if (!w || !lpbmi || !lpBits) return 0;
+    const BITMAPINFOHEADER &h = lpbmi->bmiHeader;
+    if (h.biBitCount != 8 || h.biCompression != BI_RGB || iUsage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
+    // The record of what the window shows grows with the picture.
+    try {
+        return stretchInto(w, xDest, yDest, DestWidth, DestHeight, xSrc, ySrc, SrcWidth, SrcHeight, lpBits, lpbmi);
+    } catch (const std::bad_alloc &) {
+        outOfMemoryFor(w->xBounds.right - w->xBounds.left, w->xBounds.bottom - w->xBounds.top);
+    }
 }

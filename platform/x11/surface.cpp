@@ -5,11 +5,15 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <string>
 
 #include "display.h"
 #include "stretch.h"
 #include "surface.h"
+#include "sys.h"
 #include "window.h"
 
 // Xlib's hook for converting events off the wire (Xlibint.h, whose types
@@ -114,6 +118,11 @@ void watchExposures() {
 
 BlitPath blitPath() { return path; }
 
+void outOfMemoryFor(int width, int height) {
+    exitWithError(0xFFFFFFFF,
+                  ("out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture").c_str());
+}
+
 void waitUntilFree(Surface &s, int i) {
     while (s.inFlight[i]) {
         XEvent event;
@@ -137,13 +146,21 @@ bool ensureSurface(WindowRecord *w) {
             !attachShm(s.images[1], s.segments[1], width, height)) {
             destroySurface(s); // detaches whichever image was attached
             path = BlitPath::putImage;
+            // Shared memory worked for smaller pictures: the system's limits
+            // (of shared memory, or of the process's address space) say no.
+            std::fprintf(stderr,
+                         "particles: cannot share memory with the X server for a %dx%d picture; "
+                         "sending every picture with XPutImage from now on\n",
+                         width, height);
         }
     }
     if (!s.shm) {
         s.images[0] = plainImage(width, height);
         if (!s.images[0] || !s.images[0]->data) {
             destroySurface(s);
-            return false;
+            // Without an image nothing can be drawn: the program ends as a
+            // work block it cannot allocate ends it.
+            outOfMemoryFor(width, height);
         }
     }
     const int bitsPerPixel = s.images[0]->bits_per_pixel;
@@ -151,8 +168,13 @@ bool ensureSurface(WindowRecord *w) {
         destroySurface(s);
         return false;
     }
-    if (bitsPerPixel == 16)
-        for (int i = 0; i < (s.shm ? 2 : 1); ++i) s.wide[i].assign(static_cast<size_t>(width) * height, 0);
+    if (bitsPerPixel == 16) {
+        try {
+            for (int i = 0; i < (s.shm ? 2 : 1); ++i) s.wide[i].assign(static_cast<size_t>(width) * height, 0);
+        } catch (const std::bad_alloc &) {
+            outOfMemoryFor(width, height);
+        }
+    }
     s.width = width;
     s.height = height;
     s.current = 0;

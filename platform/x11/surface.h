@@ -57,8 +57,13 @@ struct DeviceContext {
 enum class BlitPath { none, shm, putImage };
 // How surfaces reach the server; decided when the first one is made.
 BlitPath blitPath();
-// Back images of the X window's size; false when none can be had.
+// Back images of the X window's size: two shared ones, else (said once on
+// stderr) one sent with XPutImage; false on a screen whose pixels the layer
+// does not draw. Without memory for any image the program ends
+// (outOfMemoryFor).
 bool ensureSurface(WindowRecord *w);
+// Ends the program with one line: no memory for a picture of this size.
+[[noreturn]] void outOfMemoryFor(int width, int height);
 void destroySurface(Surface &surface);
 // Waits until the server has read image `i`.
 void waitUntilFree(Surface &surface, int i);

@@ -4,12 +4,14 @@
 // every zoom and start pattern with "desktop" chosen before and after the
 // zoom. The program must keep running, show its picture where the layout
 // puts it, and still end with 255.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -307,6 +309,62 @@ TEST_F(ScreenChanges, WithoutAPrimaryMonitorThePictureGoesToTheOneAtTheCorner) {
     EXPECT_TRUE(pictureAt(centred(1920, 1200, 400, 300)));
     EXPECT_TRUE(closesWith255());
 }
+
+// The program's address space limited while it runs, just above what it
+// uses with the dialog open, then "desktop" on 1920x1200: a work block of
+// 2.3 MB fits either way, the shared images (two of 9.2 MB) never, the one
+// image of 9.2 MB that XPutImage sends only with the larger room (here the
+// plain image needs 14 MB of room and the shared ones 22 MB: 17 MB lies
+// between). Each
+// shortage is said in one line; the program draws on with what it has or
+// ends with 255. Sanitizer builds reserve far more address space than any
+// such limit, so only the plain build runs these.
+struct Shortage {
+    const char *name;
+    long roomKb;     // above the program's size with the dialog open
+    bool drawsOn;
+};
+
+void PrintTo(const Shortage &s, std::ostream *out) { *out << s.name; }
+
+class ShortOfMemory : public ScreensTest, public ::testing::WithParamInterface<Shortage> {};
+
+TEST_P(ShortOfMemory, IsSaidAndThePictureIsDrawnOrTheProgramEnds) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer build reserves more address space than the limit";
+#endif
+    const Shortage c = GetParam();
+    ASSERT_TRUE(startServer(1920, 1200));
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(openDialog(960, 600));
+    long sizeKb = 0;
+    std::ifstream status("/proc/" + std::to_string(program.pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) sizeKb = std::stol(line.substr(7));
+    ASSERT_GT(sizeKb, 0);
+    const rlimit limit = {static_cast<rlim_t>(sizeKb + c.roomKb) * 1024, static_cast<rlim_t>(sizeKb + c.roomKb) * 1024};
+    ASSERT_EQ(prlimit(program.pid, RLIMIT_AS, &limit, nullptr), 0) << std::strerror(errno);
+    ASSERT_TRUE(clickControl(44));
+    const std::string shared = "particles: cannot share memory with the X server for a 1920x1200 picture; "
+                               "sending every picture with XPutImage from now on\n";
+    const std::string none = "particles: out of memory for a 1920x1200 picture\n";
+    if (c.drawsOn) {
+        ASSERT_TRUE(closeDialogs());
+        EXPECT_TRUE(pictureAt({0, 0, 1920, 1200}));
+        ASSERT_TRUE(running()); // and what it said read
+        EXPECT_EQ(program.errText, shared);
+        EXPECT_TRUE(closesWith255());
+    } else {
+        ASSERT_TRUE(xtest::waitExit(program, storm::TIMEOUT_MS)) << "still running: " << program.errText;
+        EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 255) << program.status;
+        EXPECT_EQ(program.errText.substr(0, shared.size() + none.size()), shared + none);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, ShortOfMemory,
+                         ::testing::Values(Shortage{"ForOneImage", 17 * 1024, true},
+                                           Shortage{"ForTheWorkBlockOnly", 6 * 1024, false}),
+                         [](const ::testing::TestParamInfo<Shortage> &info) { return std::string(info.param.name); });
 
 } // namespace
 
