@@ -52,6 +52,12 @@ OptionEffect applyOptionCommand(int32_t id) {
     return {g->rebuild, g->firstId, g->lastId, false};
 }
 
+OptionEffect clickOption(int32_t id) {
+    const OptionEffect e = applyOptionCommand(id);
+    runRebuild(e.rebuild, appState.layout.screenWidth, appState.layout.screenHeight);
+    return e;
+}
+
 void resetSettings() {
     // pixelCount is not a choice; the rebuild that follows sets it.
     const uint32_t pixelCount = appState.settings.pixelCount;

@@ -20,6 +20,10 @@ struct OptionEffect {
 // the selected button) or an unknown ID changes nothing and asks for nothing.
 OptionEffect applyOptionCommand(int32_t id);
 
+// A click as the dialog makes it, the window aside: the command, then its
+// rebuild on the screen of the last layout.
+OptionEffect clickOption(int32_t id);
+
 // Every setting back to its default, the repulsion cycle from 0.
 void resetSettings();
 

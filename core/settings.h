@@ -65,6 +65,7 @@ struct OptionButton {
     // ...); for window sizes the width, with the height in `value2`.
     uint32_t value;
     uint32_t value2;
+    const char *word; // its value on the command line (--zoom 4), nullptr for push buttons
 };
 
 // What a change of option asks for once the settings are written.
@@ -86,13 +87,14 @@ struct OptionGroup {
     uint32_t Settings::*value; // the setting a button's value goes to, or nullptr
     Rebuild rebuild;           // what a click on one of its buttons asks for
     bool guarded;              // a click on the selected button changes nothing
+    const char *option;        // the group on the command line: "--zoom", with its buttons' words
 };
 
 inline constexpr int OPTION_GROUP_COUNT = 11;
 extern const OptionGroup OPTION_GROUPS[OPTION_GROUP_COUNT];
 
-inline constexpr OptionButton NOW_BUTTON = {ID_REPULSION_NOW, "now!", 0, 0};
-inline constexpr OptionButton RESET_BUTTON = {ID_RESET, "Reset to default", 0, 0};
+inline constexpr OptionButton NOW_BUTTON = {ID_REPULSION_NOW, "now!", 0, 0, nullptr};
+inline constexpr OptionButton RESET_BUTTON = {ID_RESET, "Reset to default", 0, 0, nullptr};
 
 // The radio button with this ID, or nullptr; `group` receives its group.
 const OptionButton *findOptionButton(int32_t id, const OptionGroup **group = nullptr);

@@ -1,9 +1,13 @@
 // particles-sim: runs the simulation without a window, for tests, benchmarks
 // and pictures.
 //
-//   particles-sim [--seed HEX] [--screen WxH] [--frames N] [--at F:ID]...
-//                 [--dump image|particles|palette|header] [--png FILE] [--bench]
+//   particles-sim [--seed HEX] [SETTING VALUE]... [--screen WxH] [--frames N]
+//                 [--at F:ID]... [--dump image|particles|palette|header]
+//                 [--png FILE] [--bench]
 //   particles-sim --help
+//
+// The settings are the program's own (--zoom 4, --colours ice-blue; see
+// --help), chosen before the first frame; --at clicks a button at a frame.
 
 #include <algorithm>
 #include <csignal>
@@ -20,6 +24,7 @@
 #include <unistd.h>
 
 #include "appstate.h"
+#include "commandline.h"
 #include "digest.h"
 #include "frame.h"
 #include "options.h"
@@ -38,8 +43,7 @@ struct Command {
 enum class Dump { none, image, particles, palette, header };
 
 struct Options {
-    bool seeded = false;
-    uint32_t seed = 0;
+    StartChoices start;
     uint32_t screenWidth = 1024, screenHeight = 768;
     uint32_t frames = 0;
     std::vector<Command> commands;
@@ -48,44 +52,17 @@ struct Options {
     bool bench = false;
 };
 
-constexpr const char *USAGE =
-    "usage: particles-sim [--seed HEX] [--screen WxH] [--frames N] [--at F:ID]...\n"
-    "                     [--dump image|particles|palette|header] [--png FILE] [--bench]\n";
+std::string usage() {
+    return "usage: particles-sim [--seed HEX] [SETTING VALUE]... [--screen WxH] [--frames N]\n"
+           "                     [--at F:ID]... [--dump image|particles|palette|header]\n"
+           "                     [--png FILE] [--bench]\n"
+           "settings, chosen before the first frame:\n" +
+           startOptionsUsage();
+}
 
 [[noreturn]] void usageError(const std::string &message) {
     std::fprintf(stderr, "particles-sim: %s\n", message.c_str());
     std::exit(2);
-}
-
-// A whole decimal number in [0, max], or false.
-bool parseDecimal(const char *text, uint32_t max, uint32_t &out) {
-    if (!*text) return false;
-    uint64_t v = 0;
-    for (const char *p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        v = v * 10 + static_cast<uint64_t>(*p - '0');
-        if (v > max) return false;
-    }
-    out = static_cast<uint32_t>(v);
-    return true;
-}
-
-// One to eight hex digits, with or without 0x.
-bool parseHex(const char *text, uint32_t &out) {
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
-    size_t n = std::strlen(text);
-    if (n == 0 || n > 8) return false;
-    uint32_t v = 0;
-    for (const char *p = text; *p; ++p) {
-        int d;
-        if (*p >= '0' && *p <= '9') d = *p - '0';
-        else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
-        else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
-        else return false;
-        v = v << 4 | static_cast<uint32_t>(d);
-    }
-    out = v;
-    return true;
 }
 
 // "A<sep>B" with both parts decimal; the text is split at the first sep.
@@ -100,15 +77,19 @@ Options parseArguments(int argc, char **argv) {
     Options o;
     bool framesGiven = false;
     for (int i = 1; i < argc; ++i) {
+        std::string refusal;
+        const Taken taken = takeStartOption(argc, argv, i, o.start, refusal);
+        if (taken == Taken::refused) usageError(refusal);
+        if (taken == Taken::yes) continue;
         const std::string flag = argv[i];
-        const bool takesValue = flag == "--seed" || flag == "--screen" || flag == "--frames" || flag == "--at" ||
-                                flag == "--dump" || flag == "--png";
+        const bool takesValue = flag == "--screen" || flag == "--frames" || flag == "--at" || flag == "--dump" ||
+                                flag == "--png";
         if (flag == "--bench") {
             o.bench = true;
             continue;
         }
         if (flag == "--help") {
-            std::fputs(USAGE, stdout);
+            std::fputs(usage().c_str(), stdout);
             std::exit(std::fflush(stdout) == 0 ? 0 : 1);
         }
         if (!takesValue) usageError("unknown argument '" + flag + "'");
@@ -116,13 +97,9 @@ Options parseArguments(int argc, char **argv) {
         const char *value = argv[++i];
         // A flag that sets one value is refused the second time rather than
         // quietly taking the last one.
-        if ((flag == "--seed" && o.seeded) || (flag == "--frames" && framesGiven) || (flag == "--png" && o.png) ||
-            (flag == "--dump" && o.dump != Dump::none))
+        if ((flag == "--frames" && framesGiven) || (flag == "--png" && o.png) || (flag == "--dump" && o.dump != Dump::none))
             usageError(flag + " given twice");
-        if (flag == "--seed") {
-            if (!parseHex(value, o.seed)) usageError("--seed takes 1 to 8 hex digits, not '" + std::string(value) + "'");
-            o.seeded = true;
-        } else if (flag == "--screen") {
+        if (flag == "--screen") {
             if (!parsePair(value, 'x', MAX_SCREEN, MAX_SCREEN, o.screenWidth, o.screenHeight) ||
                 o.screenWidth < MIN_SCREEN || o.screenHeight < MIN_SCREEN)
                 usageError("--screen takes WxH with each side from 16 to 16384, not '" + std::string(value) + "'");
@@ -343,8 +320,8 @@ int main(int argc, char **argv) {
     const Options o = parseArguments(argc, argv);
 
     // The commands' full rebuilds keep this screen.
-    startRun(o.seeded ? std::optional<uint32_t>(o.seed) : std::nullopt, static_cast<int32_t>(o.screenWidth),
-             static_cast<int32_t>(o.screenHeight));
+    startRun(o.start.seed, static_cast<int32_t>(o.screenWidth), static_cast<int32_t>(o.screenHeight));
+    applyStartChoices(o.start);
 
     using Clock = std::chrono::steady_clock;
     Clock::duration computing{};

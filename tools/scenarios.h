@@ -33,14 +33,6 @@ inline constexpr Scenario SCENARIOS[] = {
 };
 inline constexpr int SCENARIO_COUNT = static_cast<int>(sizeof SCENARIOS / sizeof SCENARIOS[0]);
 
-// A click as the dialog makes it, the window aside: a full rebuild keeps the
-// screen size of the last layout.
-inline OptionEffect clickOption(int32_t id) {
-    const OptionEffect e = applyOptionCommand(id);
-    runRebuild(e.rebuild, appState.layout.screenWidth, appState.layout.screenHeight);
-    return e;
-}
-
 // The scene's state before its warm-up frames: a fresh start on its screen
 // with its seed, then its clicks. Releases any current block first.
 inline void startScenario(const Scenario &scenario) {

@@ -316,6 +316,29 @@ TEST(Runner, BenchPrintsTheTimePerFrameFirst) {
     EXPECT_NE(end, r.err.c_str());
 }
 
+// The program's settings options choose before the first frame, in the
+// dialog's order of groups whatever their order here: each run is the same
+// as the clicks at frame 0 in that order.
+TEST(Runner, SettingsOptionsAreClicksBeforeTheFirstFrame) {
+    const struct {
+        const char *options, *clicks;
+    } cases[] = {
+        {"--zoom 4 --window desktop", "--at 0:44 --at 0:113"},
+        {"--window desktop --zoom 4", "--at 0:44 --at 0:113"},
+        {"--colours ice-blue --count 100 --start horizontal --tails long", "--at 0:13 --at 0:32 --at 0:51 --at 0:103"},
+        {"--forces super-strong --repulsion-every 65000 --repulsion-limit none --detection 64 --particle-size big",
+         "--at 0:23 --at 0:63 --at 0:73 --at 0:83 --at 0:94"},
+        // The defaults chosen again change nothing.
+        {"--tails medium --window 400x300 --zoom 1 --count 300 --colours orange-fire", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string common = "--seed 5a --frames 40 ";
+        const Result byOptions = run(common + c.options), byClicks = run(common + c.clicks);
+        EXPECT_EQ(byOptions.status, 0) << c.options << ": " << byOptions.err;
+        EXPECT_EQ(byOptions.out, byClicks.out) << c.options;
+    }
+}
+
 TEST(Runner, BadInputIsRefusedWithOneLineAndNothingWritten) {
     const char *cases[] = {
         "--frobnicate",
@@ -338,6 +361,10 @@ TEST(Runner, BadInputIsRefusedWithOneLineAndNothingWritten) {
         "--seed 1 --seed 2",
         "--frames 3 --frames 3",
         "--png other.png", // and the --png below
+        "--zoom 3",
+        "--colours",
+        "--tails long --tails long",
+        "--window 1024x768",
     };
     const std::string png = tempPath("never.png");
     for (const char *args : cases) {

@@ -1,0 +1,96 @@
+#include "commandline.h"
+
+#include <cstring>
+
+#include "options.h"
+
+RunOptions runOptions;
+
+namespace {
+
+// The group's words: "short, medium or long" (", " and " or "), or
+// "short|medium|long" ("|" both).
+std::string wordsOf(const OptionGroup &g, const char *between, const char *beforeLast) {
+    std::string list;
+    for (int b = 0; b < g.buttonCount; ++b) {
+        if (b > 0) list += b + 1 == g.buttonCount ? beforeLast : between;
+        list += g.buttons[b].word;
+    }
+    return list;
+}
+
+} // namespace
+
+bool parseDecimal(const char *text, uint32_t max, uint32_t &out) {
+    if (!*text) return false;
+    uint64_t v = 0;
+    for (const char *p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(*p - '0');
+        if (v > max) return false;
+    }
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool parseHex(const char *text, uint32_t &out) {
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
+    const size_t n = std::strlen(text);
+    if (n == 0 || n > 8) return false;
+    uint32_t v = 0;
+    for (const char *p = text; *p; ++p) {
+        int d;
+        if (*p >= '0' && *p <= '9') d = *p - '0';
+        else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
+        else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
+        else return false;
+        v = v << 4 | static_cast<uint32_t>(d);
+    }
+    out = v;
+    return true;
+}
+
+Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices, std::string &error) {
+    const char *flag = argv[i];
+    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (std::strcmp(flag, "--seed") == 0) {
+        uint32_t seed = 0;
+        if (choices.seed) error = "--seed given twice";
+        else if (!value || !parseHex(value, seed))
+            error = "--seed takes 1 to 8 hex digits" + (value ? ", not '" + std::string(value) + "'" : std::string());
+        if (!error.empty()) return Taken::refused;
+        choices.seed = seed;
+        ++i;
+        return Taken::yes;
+    }
+    for (int g = 0; g < OPTION_GROUP_COUNT; ++g) {
+        const OptionGroup &group = OPTION_GROUPS[g];
+        if (std::strcmp(flag, group.option) != 0) continue;
+        if (choices.chosen[g]) {
+            error = std::string(flag) + " given twice";
+            return Taken::refused;
+        }
+        for (int b = 0; value && b < group.buttonCount; ++b) {
+            if (std::strcmp(value, group.buttons[b].word) == 0) {
+                choices.chosen[g] = group.buttons[b].id;
+                ++i;
+                return Taken::yes;
+            }
+        }
+        error = std::string(flag) + " takes " + wordsOf(group, ", ", " or ") +
+                (value ? ", not '" + std::string(value) + "'" : std::string());
+        return Taken::refused;
+    }
+    return Taken::no;
+}
+
+void applyStartChoices(const StartChoices &choices) {
+    for (int32_t id : choices.chosen)
+        if (id) clickOption(id);
+}
+
+std::string startOptionsUsage() {
+    std::string usage;
+    for (const OptionGroup &g : OPTION_GROUPS) usage += "  " + std::string(g.option) + " " + wordsOf(g, "|", "|") + "\n";
+    return usage;
+}

@@ -1,0 +1,48 @@
+// The start of a run on the command line: a value for any group of the
+// Options dialog, by the group's option and the button's word in the option
+// table (--zoom 4, --colours ice-blue), and the random source's start
+// (--seed HEX). The program and the headless runner read them here, so the
+// two take the same options.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "settings.h"
+
+struct StartChoices {
+    std::optional<uint32_t> seed;
+    int32_t chosen[OPTION_GROUP_COUNT] = {}; // per group of the option table, a button ID or 0
+};
+
+enum class Taken : uint8_t {
+    no,      // not one of these options
+    yes,     // read, with its value; the index moved to the value
+    refused, // a missing value, one not in the list, or the option given before: `error` says which
+};
+
+// Reads argv[i] when it is one of these options, its value from argv[i + 1].
+Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices, std::string &error);
+
+// Clicks the chosen buttons in the table's order (the window size before the
+// zoom, as the dialog lists them), each rebuild on the screen of the last
+// layout; after startRun.
+void applyStartChoices(const StartChoices &choices);
+
+// One line per option for a usage text: "  --tails short|medium|long".
+std::string startOptionsUsage();
+
+// A whole decimal number in [0, max], or false.
+bool parseDecimal(const char *text, uint32_t max, uint32_t &out);
+// One to eight hex digits, with or without 0x, or false.
+bool parseHex(const char *text, uint32_t &out);
+
+// What the program was started with, for the window side's start and loop:
+// the command line reader fills it before the entry runs; left as it is, the
+// program starts as it always has.
+struct RunOptions {
+    StartChoices start;
+    uint32_t framesPerSecond = 0; // 0: a frame whenever no message waits
+};
+extern RunOptions runOptions;
