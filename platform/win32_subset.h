@@ -28,6 +28,8 @@ typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
 typedef WORD ATOM;
+typedef int64_t LONGLONG;
+typedef void *HANDLE;
 typedef void *HGDIOBJ;
 
 struct HWND__;
@@ -79,6 +81,14 @@ struct RECT {
     LONG bottom;
 };
 typedef RECT *LPRECT;
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};
 
 struct MSG {
     HWND hwnd;
@@ -274,6 +284,12 @@ struct BITMAPINFO {
 
 #define PM_REMOVE 0x0001
 
+// MsgWaitForMultipleObjects: what it waits for, and its answers.
+#define QS_ALLINPUT 0x04FF
+#define WAIT_OBJECT_0 0x00000000
+#define WAIT_TIMEOUT 0x00000102
+#define WAIT_FAILED 0xFFFFFFFF
+
 #define DIB_RGB_COLORS 0
 #define BI_RGB 0L
 #define SRCCOPY 0x00CC0020UL
@@ -288,6 +304,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 
 // Base services.
 DWORD WINAPI GetTickCount(void);
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *lpPerformanceCount);
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *lpFrequency);
 [[noreturn]] void WINAPI ExitProcess(UINT uExitCode);
 HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 
@@ -319,6 +337,8 @@ int WINAPI SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
 BOOL WINAPI DeleteObject(HGDIOBJ ho);
 
 // Messages.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                       DWORD dwWakeMask);
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 BOOL WINAPI TranslateMessage(const MSG *lpMsg);
 LRESULT WINAPI DispatchMessageA(const MSG *lpMsg);

@@ -15,19 +15,52 @@ static struct {
     RGBQUAD colours[256];
 } rowBitmap;
 
+// One message handled, false when none waits; WM_QUIT ends the program.
+static bool handleOneMessage() {
+    if (!PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) return false;
+    if (msg.message == WM_QUIT) {
+        releaseWorkBlock();
+        ExitProcess(0xFFFFFFFF);
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
+}
+
 void runMainLoop() {
     for (;;) {
-        if (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                releaseWorkBlock();
-                ExitProcess(0xFFFFFFFF);
-            }
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        } else {
+        if (!handleOneMessage()) {
             computeFrame();
             presentFrame();
         }
+    }
+}
+
+static int64_t ticksNow() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+void runPacedLoop(uint32_t framesPerSecond) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const int64_t perSecond = frequency.QuadPart, period = perSecond / framesPerSecond;
+    int64_t due = ticksNow();
+    for (;;) {
+        while (handleOneMessage()) {
+        }
+        const int64_t now = ticksNow();
+        if (now < due) {
+            // Whole milliseconds, rounded up: the frame comes at its time or
+            // within a millisecond after, never before.
+            const int64_t wait = ((due - now) * 1000 + perSecond - 1) / perSecond;
+            MsgWaitForMultipleObjects(0, NULL, FALSE, static_cast<DWORD>(wait), QS_ALLINPUT);
+            continue;
+        }
+        computeFrame();
+        presentFrame();
+        due = now - due > period ? now + period : due + period;
     }
 }
 

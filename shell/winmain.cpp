@@ -1,5 +1,6 @@
 // The program's entry: the animation state first, then the window, then the loop.
 #include "appstate.h"
+#include "commandline.h"
 #include "options.h"
 #include "shell/shell.h"
 #include "sys.h"
@@ -12,13 +13,17 @@
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    // Seeded from the clock, the block built, the picture placed on this screen.
+    // Seeded from the clock (or as the command line says), the block built,
+    // the picture placed on this screen, then the settings the command line
+    // chose, if any.
     const ScreenSize screen = screenSize();
-    startRun(std::nullopt, screen.width, screen.height);
+    startRun(runOptions.start.seed, screen.width, screen.height);
+    applyStartChoices(runOptions.start);
     shellState.moduleInstance = GetModuleHandleA(NULL);
     if (!registerMainClass()) failStartup("cannot register the main window class");
     if (!createMainWindow()) failStartup("cannot create the main window");
     applyWindowRegion();
     ShowWindow(shellState.mainWindow, SW_SHOWNORMAL);
+    if (runOptions.framesPerSecond) runPacedLoop(runOptions.framesPerSecond);
     runMainLoop();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "readout.h"
 #include "stretch.h"
 #include "surface.h"
 #include "window.h"
@@ -79,6 +80,7 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
     } catch (const std::bad_alloc &) {
         outOfMemoryFor(w->xBounds.right - w->xBounds.left, w->xBounds.bottom - w->xBounds.top);
     }
+    countFrame(w);
     return 1;
 }
 

@@ -3,12 +3,16 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 
 #include "display.h"
 #include "events.h"
+#include "lent.h"
 #include "metrics.h"
 #include "ownframe.h"
 #include "surface.h"
@@ -224,7 +228,7 @@ void translateEvent(XEvent &event) {
         followWindowManager();
         return;
     }
-    if (followScreenChange(event)) return;
+    if (followScreenChange(event) || followLentWindow(event)) return;
     WindowRecord *w = findWindowByX(event.xany.window);
     if (!w) return;
     switch (event.type) {
@@ -282,6 +286,11 @@ using namespace w32x;
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
     const bool remove = (wRemoveMsg & PM_REMOVE) != 0;
+    checkLentWindow();
+    // A signal closes the program's main windows, as their close box would.
+    if (takeSignal())
+        for (WindowRecord *w : allWindows())
+            if (isTopLevel(w) && !w->owner) postMessage(w->handle(), WM_CLOSE, 0, 0);
     for (;;) {
         auto &q = queue();
         auto found = std::find_if(q.begin(), q.end(),
@@ -308,6 +317,22 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
         }
     }
     return FALSE;
+}
+
+// Waits for input or a message, at most this long; the layer has no kernel
+// objects, so only nCount 0 is answered. A signal that ends the program
+// wakes it as well.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *, BOOL, DWORD dwMilliseconds, DWORD) {
+    if (nCount != 0 || !display) return WAIT_FAILED;
+    // XPending sends our requests and reads what has come.
+    if (!queue().empty() || quitPosted || XPending(display) > 0) return WAIT_OBJECT_0;
+    for (const WindowRecord *w : allWindows())
+        if (w->paintPending && w->visible) return WAIT_OBJECT_0;
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {signalDescriptor(), POLLIN, 0}};
+    const int timeout = dwMilliseconds > 0x7FFFFFFF ? -1 : static_cast<int>(dwMilliseconds);
+    const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+    if (ready > 0 || (ready < 0 && errno == EINTR)) return WAIT_OBJECT_0;
+    return ready == 0 ? WAIT_TIMEOUT : WAIT_FAILED;
 }
 
 BOOL WINAPI TranslateMessage(const MSG *lpMsg) {

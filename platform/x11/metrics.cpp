@@ -5,6 +5,7 @@
 
 #include "display.h"
 #include "events.h"
+#include "lent.h"
 #include "metrics.h"
 #include "ownframe.h"
 #include "window.h"
@@ -15,6 +16,7 @@ POINT screenOrigin = {0, 0};
 
 namespace {
 
+int chosenMonitor = -1;  // useMonitor's, -1 for the primary one
 int randrEventBase = -1; // -1 without RandR
 bool haveMonitors = false; // RandR 1.5
 
@@ -51,6 +53,8 @@ ScreenState askServer() {
         s.monitors.push_back({monitors[i].x, monitors[i].y, monitors[i].x + monitors[i].width,
                               monitors[i].y + monitors[i].height});
     s.primary = choosePrimaryMonitor(monitors, count, s.width, s.height);
+    // The one asked for while it is there; the primary one when it is not.
+    if (chosenMonitor >= 0 && chosenMonitor < count) s.primary = s.monitors[static_cast<size_t>(chosenMonitor)];
     if (monitors) XRRFreeMonitors(monitors);
     return s;
 }
@@ -67,6 +71,8 @@ std::vector<RECT> seenParts(const ScreenState &s) {
     return parts;
 }
 
+} // namespace
+
 int bitsPerPixel() {
     int bits = depth, count = 0;
     if (XPixmapFormatValues *formats = XListPixmapFormats(display, &count)) {
@@ -77,10 +83,13 @@ int bitsPerPixel() {
     return bits;
 }
 
+namespace {
+
 // A shown top-level that no monitor shows any of is moved onto the primary
 // monitor, as near to where it was as fits: its visible part's corner kept
 // inside the monitor, the top-left first where it is larger.
 void bringBack(WindowRecord *w, const ScreenState &s) {
+    if (w->borrowed) return;
     const RECT box = xBoxOf(w);
     for (const RECT &part : seenParts(s))
         if (overlaps(box, part)) return;
@@ -112,6 +121,14 @@ RECT choosePrimaryMonitor(const XRRMonitorInfo *monitors, int count, int screenW
 }
 
 RECT primaryMonitor() { return askServer().primary; }
+
+int monitorCount() { return static_cast<int>(askServer().monitors.size()); }
+
+void useMonitor(int index) {
+    chosenMonitor = index;
+    known = askServer();
+    screenOrigin = {known.primary.left, known.primary.top};
+}
 
 void watchScreen() {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -169,9 +186,9 @@ int WINAPI GetSystemMetrics(int nIndex) {
     if (!display) return 0;
     switch (nIndex) {
     case SM_CXSCREEN:
-        return known.primary.right - known.primary.left;
+        return lentWindow ? lentWidth() : known.primary.right - known.primary.left;
     case SM_CYSCREEN:
-        return known.primary.bottom - known.primary.top;
+        return lentWindow ? lentHeight() : known.primary.bottom - known.primary.top;
     case SM_CXICON:
     case SM_CYICON:
         return 32;

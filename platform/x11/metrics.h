@@ -18,6 +18,15 @@ RECT choosePrimaryMonitor(const XRRMonitorInfo *monitors, int count, int screenW
 // The same, asked of the server; in root coordinates.
 RECT primaryMonitor();
 
+// Bits per pixel of the screen's depth, as WM_DISPLAYCHANGE tells them.
+int bitsPerPixel();
+
+// The monitors RandR lists, in its order (xrandr --listmonitors).
+int monitorCount();
+// Monitor `index` of that list stands for the Win32 screen from now on,
+// while it is there, instead of the primary one.
+void useMonitor(int index);
+
 // Asks for RandR's changes of the screen and takes the screen as it is now
 // (screenOrigin, the metrics); once per connection.
 void watchScreen();

@@ -58,11 +58,15 @@ unsigned long pixelOf(uint32_t rgb) {
 void forgetColours() { allocatedColours().clear(); }
 
 bool beginCanvas(Canvas &canvas, const WindowRecord *w) {
+    return beginCanvas(canvas, w->xWindow, w->xBounds.right - w->xBounds.left, w->xBounds.bottom - w->xBounds.top);
+}
+
+bool beginCanvas(Canvas &canvas, ::Window target, int width, int height) {
     canvas = {};
-    canvas.width = std::max<int>(1, w->xBounds.right - w->xBounds.left);
-    canvas.height = std::max<int>(1, w->xBounds.bottom - w->xBounds.top);
-    canvas.target = w->xWindow;
-    canvas.pixmap = XCreatePixmap(display, w->xWindow, static_cast<unsigned>(canvas.width),
+    canvas.width = std::max<int>(1, width);
+    canvas.height = std::max<int>(1, height);
+    canvas.target = target;
+    canvas.pixmap = XCreatePixmap(display, target, static_cast<unsigned>(canvas.width),
                                   static_cast<unsigned>(canvas.height), static_cast<unsigned>(depth));
     canvas.gc = XCreateGC(display, canvas.pixmap, 0, nullptr);
     canvas.draw = XftDrawCreate(display, canvas.pixmap, visual, colormap);

@@ -38,6 +38,8 @@ struct Canvas {
     int width = 0, height = 0;
 };
 bool beginCanvas(Canvas &canvas, const WindowRecord *w);
+// The same for an X window of the layer's that has no record, of this size.
+bool beginCanvas(Canvas &canvas, ::Window target, int width, int height);
 void endCanvas(Canvas &canvas);
 void fillRect(Canvas &canvas, const RECT &r, uint32_t rgb);
 // A two-pixel 3D edge just inside `r`: raised (light top-left) or sunken.

@@ -10,6 +10,7 @@
 
 #include "display.h"
 #include "events.h"
+#include "lent.h"
 #include "metrics.h"
 #include "module.h"
 #include "ownframe.h"
@@ -25,7 +26,18 @@ void destroyRecord(WindowRecord *w) {
     forgetWindow(w);
     std::erase(allWindows(), w);
     destroySurface(w->surface);
-    if (display && w->xWindow) XDestroyWindow(display, w->xWindow);
+    if (display && w->xWindow) {
+        // A borrowed window stays its owner's: only our interest in it ends,
+        // and it shows its own background again (the desktop's, for the root).
+        if (w->borrowed) {
+            XSelectInput(display, w->xWindow, NoEventMask);
+            XClearArea(display, w->xWindow, 0, 0, 0, 0, True);
+            XFlush(display); // the program may end before Xlib would send it
+
+        } else {
+            XDestroyWindow(display, w->xWindow);
+        }
+    }
     delete w->region;
     delete w;
 }
@@ -111,11 +123,19 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         w->xBounds = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
         box = w->placement.xCreatedBox = xBoxOf(w);
     }
-    w->xParent = child ? parent->xWindow : root;
-    w->xWindow = createXWindow(w->xParent, box);
+    // The first top-level of a program given a window to draw into is that window.
+    const bool borrow = lentWindow && !child && !parent &&
+                        std::none_of(allWindows().begin(), allWindows().end(),
+                                     [](const WindowRecord *o) { return o->borrowed; });
+    if (borrow) {
+        borrowLentWindow(w);
+    } else {
+        w->xParent = child ? parent->xWindow : root;
+        w->xWindow = createXWindow(w->xParent, box);
+    }
     allWindows().push_back(w);
     if (child) setTitle(w);
-    else setTopLevelProperties(w);
+    else if (!borrow) setTopLevelProperties(w);
     placeXWindow(w);
 
     CREATESTRUCTA create = {lpParam,
@@ -154,7 +174,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
         if (other->parent == hWnd) children.push_back(other->handle());
     }
     for (HWND h : owned) DestroyWindow(h);
-    if (w->visible && display) XUnmapWindow(display, w->xWindow);
+    if (w->visible && display && !w->borrowed) XUnmapWindow(display, w->xWindow);
     sendMessage(w, WM_DESTROY, 0, 0);
     for (HWND h : children) DestroyWindow(h);
     sendMessage(w, WM_NCDESTROY, 0, 0);
@@ -171,12 +191,17 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
             sendMessage(w, WM_SHOWWINDOW, FALSE, 0);
             w->visible = false;
             w->style &= ~WS_VISIBLE;
-            XUnmapWindow(display, w->xWindow);
+            if (!w->borrowed) XUnmapWindow(display, w->xWindow);
         }
     } else if (!wasVisible) {
         sendMessage(w, WM_SHOWWINDOW, TRUE, 0);
         w->visible = true;
         w->style |= WS_VISIBLE;
+        if (w->borrowed) {
+            // Shown as its owner shows it.
+            w->paintPending = true;
+            return FALSE;
+        }
         if (isTopLevel(w)) {
             // Shown in answer to input, the window may take the focus from
             // whatever had it: the input's server time says when the user

@@ -69,6 +69,7 @@ struct WindowRecord {
     ::Window xParent = 0;           // changes when a window manager reparents
     RECT xBounds = {};              // part of the window the X window covers
     Placement placement;            // top-level: its dealings with the window manager
+    bool borrowed = false;          // top-level: its X window is another program's (lent.h)
     bool hasBackground = false;     // top-level: the X window's background is `background`, not none
     unsigned long background = 0;
     Surface surface;

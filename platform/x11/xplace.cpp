@@ -10,6 +10,7 @@
 
 #include "display.h"
 #include "events.h"
+#include "lent.h"
 #include "metrics.h"
 #include "region.h"
 #include "window.h"
@@ -87,6 +88,11 @@ void remakeAtItsPlace(WindowRecord *w) {
 
 void placeXWindow(WindowRecord *w) {
     const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+    if (w->borrowed) {
+        // Drawn into where it is, all of it: its place, size and shape are its owner's.
+        w->xBounds = {0, 0, lentWidth(), lentHeight()};
+        return;
+    }
     if (!isTopLevel(w)) {
         const WindowRecord *parent = findWindow(w->parent);
         w->xBounds = {0, 0, width, height};
@@ -154,7 +160,7 @@ void setTopLevelBackground(WindowRecord *w, unsigned long pixel) {
 
 void moveWindowTo(WindowRecord *w, int x, int y) {
     const int dx = x - w->rect.left, dy = y - w->rect.top;
-    if (dx == 0 && dy == 0) return;
+    if ((dx == 0 && dy == 0) || w->borrowed) return;
     w->rect = {x, y, w->rect.right + dx, w->rect.bottom + dy};
     w->placement.lastConfigureSerial = NextRequest(display);
     XMoveWindow(display, w->xWindow, screenOrigin.x + x + w->xBounds.left, screenOrigin.y + y + w->xBounds.top);

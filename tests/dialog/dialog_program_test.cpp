@@ -82,6 +82,20 @@ protected:
         ASSERT_TRUE(pictureAt(centred(400, 300), orangeFire)) << "the program did not start";
     }
 
+    // Started with these options; its window shown.
+    void startProgramWith(const std::vector<std::string> &options) {
+        std::vector<std::string> argv = {PARTICLES_PROBE};
+        argv.insert(argv.end(), options.begin(), options.end());
+        program = xtest::spawn(argv, {"DISPLAY=" + server.name});
+        ASSERT_TRUE(xtest::waitFor(
+            [&] {
+                const ::Window w = xtest::findWindowByName(d(), TITLE);
+                return w && xtest::viewable(d(), w);
+            },
+            TIMEOUT_MS))
+            << "the program did not start: " << program.errText;
+    }
+
     Display *d() { return server.display; }
 
     std::vector<::Window> dialogsShown() {
@@ -265,6 +279,25 @@ TEST_F(DialogProgramTest, RightClickOpensOneCentredDialogWithTheDefaultsMarked) 
     EXPECT_TRUE(marked(defaultsWith({ID_TAILS_LONG})));
     EXPECT_EQ(dialogsShown().size(), 1u);
     EXPECT_EQ(xtest::findWindowsByName(d(), "Options").size(), 1u);
+}
+
+// The settings chosen on the command line are the dialog's when it opens,
+// whatever their order there; a click then changes them as usual.
+TEST_F(DialogProgramTest, TheDialogShowsTheSettingsTheCommandLineChose) {
+    startProgramWith({"--colours", "ice-blue", "--zoom", "2", "--tails", "short", "--start", "vertical", "--count",
+                      "600", "--detection", "16", "--forces", "super-strong", "--repulsion-every", "65000",
+                      "--repulsion-limit", "none", "--particle-size", "big", "--window", "640x480", "--seed", "5"});
+    ASSERT_TRUE(rightClickOpens(640, 512));
+    const std::vector<int> chosen = {ID_TAILS_SHORT,     ID_SIZE_BIG,   ID_START_VERTICAL, ID_WINDOW_640,
+                                     ID_ZOOM_2X,         ID_COUNT_600,  ID_DETECT_16,      ID_FORCE_SUPER,
+                                     ID_REPULSION_65000, ID_LIMIT_NONE, ID_COLOUR_ICE_BLUE};
+    EXPECT_TRUE(marked(chosen));
+    clickButton(ID_TAILS_LONG);
+    std::vector<int> changed = chosen;
+    changed[0] = ID_TAILS_LONG;
+    EXPECT_TRUE(marked(changed));
+    // The picture is 640x480 at 2x, centred.
+    EXPECT_EQ(xtest::rootBox(d(), xtest::findWindowByName(d(), TITLE)), centred(640, 480));
 }
 
 TEST_F(DialogProgramTest, OldMovieTurnsThePictureGreyAtOnce) {

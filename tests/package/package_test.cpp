@@ -43,7 +43,7 @@ struct CommandLineCase {
 TEST(CommandLine, AnswersHelpAndVersionRefusesAnythingElse) {
     const std::string refused = "particles: unexpected argument ";
     const CommandLineCase cases[] = {
-        {{"--help"}, 0, "Usage: particles [--help | --version]\n...", ""},
+        {{"--help"}, 0, "Usage: particles [OPTION]...\n...", ""},
         {{"--version"}, 0, "Virudarazed's Particles " PARTICLES_VERSION "\n", ""},
         {{"--verbose"}, 2, "", refused + "\"--verbose\" (try --help)\n"},
         {{"-h"}, 2, "", refused + "\"-h\" (try --help)\n"},
@@ -64,6 +64,81 @@ TEST(CommandLine, AnswersHelpAndVersionRefusesAnythingElse) {
         EXPECT_TRUE(matches(r.out, c.out)) << "standard output";
         EXPECT_TRUE(matches(r.err, c.err)) << "standard error";
     }
+}
+
+// Every setting by the Options dialog's names, the pace and the places to
+// draw: each value the program takes gets it as far as the display (none
+// here), anything else is refused with one line and 2 before it looks.
+TEST(CommandLine, TakesEveryOptionWithItsValuesAndRefusesOthersAndRepeats) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> options = {
+        {"--tails", {"short", "medium", "long"}},
+        {"--particle-size", {"small", "medium", "big"}},
+        {"--start", {"random", "horizontal", "vertical", "explosion"}},
+        {"--detection", {"16", "32", "64"}},
+        {"--forces", {"normal", "strong", "super-strong"}},
+        {"--repulsion-every", {"2000", "10000", "65000"}},
+        {"--repulsion-limit", {"20", "50", "100", "none"}},
+        {"--window", {"400x300", "640x480", "800x600", "desktop"}},
+        {"--zoom", {"1", "2", "4"}},
+        {"--count", {"100", "300", "600"}},
+        {"--colours", {"old-movie", "gas-fire", "ice-blue", "lime-green", "cherry-red", "orange-fire"}},
+        {"--seed", {"0", "1", "0x1f", "DEADBEEF", "ffffffff"}},
+        {"--fps", {"1", "30", "1000"}},
+        {"--monitor", {"0", "3"}},
+        {"--window-id", {"1", "4194305", "0x400001"}},
+    };
+    const std::string noDisplay = "particles: cannot open display: DISPLAY is not set\n";
+    std::vector<CommandLineCase> cases;
+    std::vector<std::string> everything;
+    for (const auto &[option, values] : options) {
+        for (const std::string &value : values) cases.push_back({{option, value}, 1, "", noDisplay});
+        // Repeated, even with the same value: refused, not the last one taken.
+        cases.push_back({{option, values[0], option, values[0]}, 2, "", "particles: " + option + " given twice\n"});
+        if (option != "--window-id" && option != "--monitor") everything.insert(everything.end(), {option, values.back()});
+    }
+    cases.push_back({everything, 1, "", noDisplay});
+    for (const char *flag : {"--root", "--show-fps"}) {
+        cases.push_back({{flag}, 1, "", noDisplay});
+        cases.push_back({{flag, flag}, 2, "", "particles: " + std::string(flag) + " given twice\n"});
+    }
+    const std::vector<CommandLineCase> refusals = {
+        {{"--tails", "longer"}, 2, "", "particles: --tails takes short, medium or long, not 'longer'\n"},
+        {{"--colours", "orange fire"}, 2, "",
+         "particles: --colours takes old-movie, gas-fire, ice-blue, lime-green, cherry-red or orange-fire, not "
+         "'orange fire'\n"},
+        {{"--zoom", "1x"}, 2, "", "particles: --zoom takes 1, 2 or 4, not '1x'\n"},
+        {{"--window", "1024x768"}, 2, "", "particles: --window takes 400x300, 640x480, 800x600 or desktop, not "
+                                          "'1024x768'\n"},
+        {{"--count"}, 2, "", "particles: --count takes 100, 300 or 600\n"},
+        {{"--seed", "123456789"}, 2, "", "particles: --seed takes 1 to 8 hex digits, not '123456789'\n"},
+        {{"--seed", "-1"}, 2, "", "particles: --seed takes 1 to 8 hex digits, not '-1'\n"},
+        {{"--fps", "0"}, 2, "", "particles: --fps takes a whole number from 1 to 1000, not '0'\n"},
+        {{"--fps", "1001"}, 2, "", "particles: --fps takes a whole number from 1 to 1000, not '1001'\n"},
+        {{"--fps", "30.5"}, 2, "", "particles: --fps takes a whole number from 1 to 1000, not '30.5'\n"},
+        {{"--fps"}, 2, "", "particles: --fps takes a whole number from 1 to 1000\n"},
+        {{"--window-id", "0"}, 2, "", "particles: --window-id takes a window's ID, in decimal or 0x hex, not '0'\n"},
+        {{"--window-id", "0xg"}, 2, "", "particles: --window-id takes a window's ID, in decimal or 0x hex, not '0xg'\n"},
+        {{"--monitor", "-1"}, 2, "", "particles: --monitor takes a monitor's number, 0 for the first, not '-1'\n"},
+        {{"--root", "--window-id", "7"}, 2, "", "particles: --root and --window-id do not go together\n"},
+        {{"--monitor", "1", "--root"}, 2, "", "particles: --monitor does not go with --root or --window-id\n"},
+        // The bad value is refused whatever comes after it.
+        {{"--zoom", "3", "--help"}, 2, "", "particles: --zoom takes 1, 2 or 4, not '3'\n"},
+        {{"--zoom", "2", "--help"}, 2, "", "particles: unexpected argument \"--help\" (try --help)\n"},
+    };
+    cases.insert(cases.end(), refusals.begin(), refusals.end());
+    for (const CommandLineCase &c : cases) {
+        std::vector<std::string> argv = {PARTICLES_PROGRAM};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(command::describe(argv));
+        const command::Result r = command::run(argv, {"DISPLAY", "XSCREENSAVER_WINDOW"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(matches(r.out, c.out)) << "standard output";
+        EXPECT_TRUE(matches(r.err, c.err)) << "standard error";
+    }
+    // The screensaver's window, from its variable: a bad one is refused.
+    const command::Result r = command::run({PARTICLES_PROGRAM}, {"DISPLAY", "XSCREENSAVER_WINDOW=0x12z"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "particles: XSCREENSAVER_WINDOW is not a window ID: '0x12z'\n");
 }
 
 // One install of the build tree into a scratch prefix for each test.

@@ -219,6 +219,48 @@ TEST_F(OffsetMonitor, ThePictureAndDesktopFollowThePrimaryMonitor) {
     EXPECT_TRUE(closesWith255());
 }
 
+// Two monitors side by side, the output's own gone: --monitor N puts the
+// picture on the Nth that RandR lists (as xrandr --listmonitors prints them)
+// and "desktop" takes its size; a number past the list is refused.
+TEST_F(DummyScreen, TheMonitorOptionPutsThePictureOnThatMonitor) {
+    std::string error;
+    ASSERT_TRUE(startDummyXorg({{2048, 768}}, error)) << error;
+    ASSERT_TRUE(run("xrandr --output DUMMY0 --off --fb 2048x768"));
+    ASSERT_TRUE(run("xrandr --setmonitor left 1024/270x768/200+0+0 none"));
+    ASSERT_TRUE(run("xrandr --setmonitor '*right' 1024/270x768/200+1024+0 none"));
+    // The list as xrandr prints it: " 1: right 1024/270x768/200+1024+0  none".
+    std::vector<Box> listed;
+    FILE *list = popen(("DISPLAY=" + server.name + " xrandr --listmonitors").c_str(), "r");
+    ASSERT_NE(list, nullptr);
+    char line[256];
+    while (std::fgets(line, sizeof line, list)) {
+        int index, w, h, x, y, mmw, mmh;
+        char name[64];
+        if (std::sscanf(line, " %d: %63s %d/%dx%d/%d+%d+%d", &index, name, &w, &mmw, &h, &mmh, &x, &y) == 8)
+            listed.push_back({x, y, x + w, y + h});
+    }
+    pclose(list);
+    ASSERT_EQ(listed.size(), 2u);
+    for (int n : {0, 1}) {
+        SCOPED_TRACE("monitor " + std::to_string(n));
+        const Box &m = listed[static_cast<size_t>(n)];
+        ASSERT_TRUE(startProgram({"--monitor", std::to_string(n)}));
+        const int left = m.left + (m.width() - 400) / 2, top = m.top + (m.height() - 300) / 2;
+        EXPECT_TRUE(pictureAt({left, top, left + 400, top + 300}));
+        ASSERT_TRUE(openDialog(left + 200, top + 150));
+        for (int id : {44, 112}) ASSERT_TRUE(clickControl(id));
+        ASSERT_TRUE(closeDialogs());
+        EXPECT_TRUE(pictureAt(m));
+        EXPECT_TRUE(closesWith255());
+        program = {};
+    }
+    program = xtest::spawn({PARTICLES_PROBE, "--monitor", "2"}, {"DISPLAY=" + server.name});
+    ASSERT_TRUE(xtest::waitExit(program, storm::TIMEOUT_MS));
+    EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 2) << program.status;
+    EXPECT_EQ(program.errText.substr(0, program.errText.find("probe:")),
+              "particles: --monitor 2: this screen has monitors 0 to 1\n");
+}
+
 // The screen changes under the running program, as display settings or a
 // monitor plugged in or out change it.
 class ScreenChanges : public DummyScreen {

@@ -33,8 +33,12 @@ void ProgramTest::TearDown() {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ProgramTest::startProgram() {
-    program = xtest::spawn({PARTICLES_PROBE}, {"DISPLAY=" + server.name});
+::testing::AssertionResult ProgramTest::startProgram(const std::vector<std::string> &args,
+                                                    const std::vector<std::string> &env) {
+    std::vector<std::string> argv = {PARTICLES_PROBE}, environment = {"DISPLAY=" + server.name};
+    argv.insert(argv.end(), args.begin(), args.end());
+    environment.insert(environment.end(), env.begin(), env.end());
+    program = xtest::spawn(argv, environment);
     if (!xtest::waitFor([&] { return mainWindow() && xtest::viewable(d(), mainWindow()); }, TIMEOUT_MS))
         return ::testing::AssertionFailure() << "the program shows no window; stderr: " << program.errText;
     return ::testing::AssertionSuccess();
@@ -135,6 +139,10 @@ std::vector<::Window> ProgramTest::dialogsShown() {
                                              << " (status " << program.status << "): " << program.errText;
     }
     xtest::sendDeleteWindow(d(), w);
+    return endsWith255();
+}
+
+::testing::AssertionResult ProgramTest::endsWith255() {
     if (!xtest::waitExit(program, TIMEOUT_MS)) return ::testing::AssertionFailure() << "the program still runs";
     if (!WIFEXITED(program.status) || WEXITSTATUS(program.status) != 255)
         return ::testing::AssertionFailure() << "ended with status " << program.status << ": " << program.errText;

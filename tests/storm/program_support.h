@@ -41,8 +41,10 @@ protected:
 
     ::testing::AssertionResult startServer(int width, int height, const std::vector<std::string> &extra = {});
     ::testing::AssertionResult startOpenbox();
-    // Starts the probe program and waits for its window to show.
-    ::testing::AssertionResult startProgram();
+    // Starts the probe program, with these arguments and changes to its
+    // environment, and waits for its window to show.
+    ::testing::AssertionResult startProgram(const std::vector<std::string> &args = {},
+                                            const std::vector<std::string> &env = {});
     Display *d() { return server.display; }
 
     bool running();
@@ -64,6 +66,8 @@ protected:
     // Closes the main window and checks the ending: status 255, as many
     // work blocks released as allocated.
     ::testing::AssertionResult closesWith255();
+    // Waits for the program's end and checks it as closesWith255 does.
+    ::testing::AssertionResult endsWith255();
 
     // Input through XTEST, counted.
     void click(int x, int y, unsigned which = 1);

@@ -1,0 +1,200 @@
+// The program beyond its own window: drawing into a window it is lent (as a
+// screensaver lends one) and onto the desktop's root, ending on signals and
+// when that window goes, and at a pace set by --fps.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "program_support.h"
+
+#include <X11/Xutil.h>
+
+namespace {
+
+using xtest::Box;
+
+// Never a colour of the orange-fire palette, whose green never passes its red.
+constexpr uint32_t LENT_BACKGROUND = 0x00FF00;
+
+class PlacesTest : public storm::ProgramTest {
+protected:
+    ::Window lent = 0;
+
+    // A window of the test's own, shown, to lend to the program.
+    void makeWindow(int x, int y, int width, int height) {
+        lent = XCreateSimpleWindow(d(), DefaultRootWindow(d()), x, y, static_cast<unsigned>(width),
+                                   static_cast<unsigned>(height), 0, 0, LENT_BACKGROUND);
+        XMapWindow(d(), lent);
+        XSync(d(), False);
+        ASSERT_TRUE(xtest::waitFor([&] { return xtest::viewable(d(), lent); }, storm::TIMEOUT_MS));
+    }
+
+    // Starts the probe and waits for its first frame in its place.
+    ::testing::AssertionResult startDrawing(const std::vector<std::string> &args,
+                                            const std::vector<std::string> &env = {}) {
+        std::vector<std::string> argv = {PARTICLES_PROBE}, environment = {"DISPLAY=" + server.name};
+        argv.insert(argv.end(), args.begin(), args.end());
+        environment.insert(environment.end(), env.begin(), env.end());
+        program = xtest::spawn(argv, environment);
+        return ::testing::AssertionSuccess();
+    }
+
+    // The pixels of `box` that still show `colour`, and those outside it that
+    // differ from the desktop; -1 each when the screen cannot be read.
+    struct Count {
+        long showing = -1, outside = -1, lit = -1;
+    };
+    Count look(const Box &box, uint32_t colour, const Box &alsoAllowed = {}) {
+        const xtest::Shot shot = xtest::grab(d());
+        Count c{0, 0, 0};
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const uint32_t p = shot.at(x, y);
+                const bool in = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+                const bool allowed = x >= alsoAllowed.left && x < alsoAllowed.right && y >= alsoAllowed.top &&
+                                     y < alsoAllowed.bottom;
+                if (in) {
+                    c.showing += p == colour;
+                    c.lit += p != 0 && p != colour;
+                } else if (!allowed && p != storm::DESKTOP) {
+                    ++c.outside;
+                }
+            }
+        return c;
+    }
+
+    // Waits until the picture covers all of `box` (none of `colour` left, some
+    // of it lit) and nothing outside it changed.
+    ::testing::AssertionResult pictureFills(const Box &box, uint32_t colour, const Box &alsoAllowed = {}) {
+        Count c;
+        if (xtest::waitFor(
+                [&] {
+                    c = look(box, colour, alsoAllowed);
+                    return c.showing == 0 && c.outside == 0 && c.lit > 100;
+                },
+                storm::TIMEOUT_MS))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << xtest::describe(box) << ": " << c.showing << " pixels still "
+                                             << std::hex << colour << std::dec << ", " << c.lit << " lit, "
+                                             << c.outside << " changed outside; stderr: " << program.errText;
+    }
+};
+
+TEST_F(PlacesTest, ALentWindowIsFilledFollowedAsItGrowsAndItsEndEndsTheProgram) {
+    ASSERT_TRUE(startServer(1024, 768));
+    makeWindow(100, 80, 500, 400);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", lent);
+    ASSERT_TRUE(startDrawing({"--window-id", id, "--fps", "60"}));
+    EXPECT_TRUE(pictureFills({100, 80, 600, 480}, LENT_BACKGROUND));
+    XResizeWindow(d(), lent, 700, 300);
+    XSync(d(), False);
+    EXPECT_TRUE(pictureFills({100, 80, 800, 380}, LENT_BACKGROUND));
+    XDestroyWindow(d(), lent);
+    XSync(d(), False);
+    EXPECT_TRUE(endsWith255());
+}
+
+// As the screensaver lends its window: named by XSCREENSAVER_WINDOW. Each
+// signal ends the program at once, its work block released, and the window,
+// still there, shows its own background again.
+TEST_F(PlacesTest, SignalsEndTheProgramAndGiveTheWindowBack) {
+    ASSERT_TRUE(startServer(800, 600));
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        makeWindow(50, 40, 320, 240);
+        ASSERT_TRUE(startDrawing({}, {"XSCREENSAVER_WINDOW=" + std::to_string(lent)}));
+        ASSERT_TRUE(pictureFills({50, 40, 370, 280}, LENT_BACKGROUND));
+        const auto sent = std::chrono::steady_clock::now();
+        kill(program.pid, sig);
+        EXPECT_TRUE(endsWith255());
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+        Count c;
+        EXPECT_TRUE(xtest::waitFor(
+            [&] { return (c = look({50, 40, 370, 280}, LENT_BACKGROUND)).showing == 320 * 240; }, storm::TIMEOUT_MS))
+            << c.showing << " pixels of the window's background";
+        XDestroyWindow(d(), lent);
+        XSync(d(), False);
+        program = {};
+    }
+}
+
+// Under a window manager, on the root: the desktop shows the picture around
+// a window, which keeps its own pixels; once ended, the desktop is its own.
+TEST_F(PlacesTest, OnTheRootThePictureIsTheDesktopBehindOtherWindows) {
+    ASSERT_TRUE(startServer(1024, 768));
+    ASSERT_TRUE(startOpenbox());
+    makeWindow(300, 250, 400, 250);
+    // Where openbox put it, and its frame, which the picture must not cover either.
+    ASSERT_TRUE(xtest::waitFor([&] { return xtest::frameOf(d(), lent) != lent; }, storm::TIMEOUT_MS));
+    const Box inside = xtest::rootBox(d(), lent), frame = xtest::rootBox(d(), xtest::frameOf(d(), lent));
+    ASSERT_TRUE(startDrawing({"--root", "--zoom", "2"}));
+    Count c;
+    EXPECT_TRUE(xtest::waitFor(
+        [&] {
+            c = look(inside, LENT_BACKGROUND);
+            return c.showing == inside.width() * inside.height() && c.outside > 1000;
+        },
+        storm::TIMEOUT_MS))
+        << "the window shows " << c.showing << " of its pixels, " << c.outside << " of the desktop changed";
+    kill(program.pid, SIGTERM);
+    EXPECT_TRUE(endsWith255());
+    EXPECT_TRUE(xtest::waitFor([&] { return (c = look(inside, LENT_BACKGROUND, frame)).outside == 0; },
+                               storm::TIMEOUT_MS))
+        << c.outside << " pixels of the desktop still changed";
+}
+
+// Between frames of a slow pace the loop still handles each input as it
+// comes: a drag follows the pointer step by step, well within a period.
+TEST_F(PlacesTest, AtFiveFramesASecondADragFollowsThePointerAtOnce) {
+    ASSERT_TRUE(startServer(1024, 768));
+    ASSERT_TRUE(startProgram({"--fps", "5"}));
+    const ::Window w = mainWindow();
+    Box at = xtest::rootBox(d(), w);
+    ASSERT_EQ(at, (Box{312, 234, 712, 534}));
+    xtest::movePointer(d(), 500, 400);
+    xtest::button(d(), 1, true);
+    for (int step = 1; step <= 8; ++step) {
+        xtest::movePointer(d(), 500 + 20 * step, 400 + 10 * step);
+        const Box expected = {312 + 20 * step, 234 + 10 * step, 712 + 20 * step, 534 + 10 * step};
+        EXPECT_TRUE(xtest::waitFor([&] { return (at = xtest::rootBox(d(), w)) == expected; }, 100))
+            << "step " << step << ": the window is at " << xtest::describe(at);
+    }
+    xtest::button(d(), 1, false);
+    EXPECT_TRUE(closesWith255());
+}
+
+#ifdef PARTICLES_COUNTED
+// The frames the loop computes, from the counted program's log: "frames
+// microseconds", rewritten every 100 ms.
+bool readCount(const std::string &path, unsigned long long &frames, unsigned long long &micros) {
+    std::ifstream in(path);
+    return static_cast<bool>(in >> frames >> micros);
+}
+
+TEST_F(PlacesTest, ThirtyFramesASecondAreAboutThirty) {
+    ASSERT_TRUE(startServer(1024, 768));
+    char log[] = "/tmp/particles-paced-XXXXXX";
+    const int fd = mkstemp(log);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    program = xtest::spawn({PARTICLES_COUNTED, "--fps", "30"}, {"DISPLAY=" + server.name, "PARTICLES_FRAME_LOG=" + std::string(log)});
+    unsigned long long f0 = 0, t0 = 0, f1 = 0, t1 = 0;
+    ASSERT_TRUE(xtest::waitFor([&] { return readCount(log, f0, t0) && f0 > 10; }, storm::TIMEOUT_MS))
+        << program.errText;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(readCount(log, f1, t1));
+    unlink(log);
+    const double rate = static_cast<double>(f1 - f0) * 1e6 / static_cast<double>(t1 - t0);
+    EXPECT_GE(rate, 27.0);
+    EXPECT_LE(rate, 31.0);
+}
+#endif
+
+} // namespace
