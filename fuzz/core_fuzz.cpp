@@ -6,8 +6,17 @@
 //   then one byte per step:
 //     0x00-0x7F  click button (b mod the number of buttons) of the dialog
 //     0x80-0xEF  run b - 0x7F frames
-//     0xF0-0xFF  the screen changes to the next four bytes' size, as the
-//                layout reads it before the next full rebuild
+//     0xF0-0xFF  the screen changes to the next four bytes' size (two side
+//                codes), as the layout reads it before the next full rebuild
+//
+// Each input has a work budget (WORK_BUDGET), the start included: a click
+// whose rebuild would overrun it is left out (the settings stay as they
+// were), and so is a frame; the steps after it still run. An input thus ends
+// in well under a millisecond: it gets two or three frames of 100 particles
+// on a small picture, none of 300 or 600, and no block past about 400 KB
+// (a 600x600 picture, or 16384x6). Huge screens still come up, their sides
+// rarely (one code in 16) and their layouts freely, as the layout costs
+// nothing; a desktop click on one is left out unless the picture stays thin.
 //
 // After every step the record's rules hold (tools/invariants.h); the work
 // block is one calloc, so AddressSanitizer reports any access past its ends.
@@ -20,6 +29,7 @@
 #include "appstate.h"
 #include "frame.h"
 #include "invariants.h"
+#include "options.h"
 #include "scenarios.h"
 
 namespace {
@@ -34,21 +44,67 @@ std::vector<int32_t> allButtons() {
     return ids;
 }
 
-// 1 to 64 when the high bit is clear (most inputs stay fast), else 1 to 16384.
+// A screen side from a 16-bit code (little endian). The top bits pick a
+// range and the low bits the side within it, so that most sides are small
+// and a huge one comes up in one code of 16:
+//   0x0000-0x7FFF  1 to 64       0xE000-0xEFFF  1 to 4096
+//   0x8000-0xBFFF  1 to 512      0xF000-0xFFFF  1 to 16384
+//   0xC000-0xDFFF  1 to 2048
 int32_t screenSide(const uint8_t *p) {
     const uint32_t v = p[0] | p[1] << 8;
-    return static_cast<int32_t>(1 + (v & 0x8000 ? v & 0x3FFF : v & 0x3F));
+    uint32_t mask = 0x3F;
+    if (v >= 0xF000) mask = 0x3FFF;
+    else if (v >= 0xE000) mask = 0xFFF;
+    else if (v >= 0xC000) mask = 0x7FF;
+    else if (v >= 0x8000) mask = 0x1FF;
+    return static_cast<int32_t>(1 + (v & mask));
 }
 
-// A frame costs a pass over the image and a scan over all pairs of
-// particles; a frame that would take an input past this budget is skipped,
-// so huge screens get their rebuilds and layouts but frames only up to about
-// 2900x2900 (any width when the image is thin), and an input stays short.
-constexpr uint64_t FRAME_COST_BUDGET = uint64_t{1} << 23;
+// The work of one input, in units of about a nanosecond of this instrumented
+// build, as measured on the pictures and swarms the dialog offers:
+// - a frame compares every pair of particles (two thirds of a unit a pair)
+//   and moves and plots each particle (PARTICLE_FRAME_COST); its fade passes
+//   over the image and three rows past it, pixel by pixel when the image is
+//   narrower than 32 pixels (SERIAL_PIXEL_COST), else in groups of 30 rows
+//   side by side, at a fixed cost a group and about a unit a pixel of the
+//   group when the picture is busy (far less when it is mostly black, but
+//   the price must hold for any picture); the first frame on a new block
+//   also faults its pages in, about a unit a pixel;
+// - a new block costs a quarter of a unit a byte (its allocation and release
+//   under AddressSanitizer) and a fixed part, and a start pattern costs its
+//   particles;
+// - every step costs the checks after it.
+// The default start takes about a third of the budget.
+constexpr uint64_t WORK_BUDGET = uint64_t{3} << 16;
+constexpr uint64_t PARTICLE_FRAME_COST = 240;
+constexpr uint64_t PARTICLE_START_COST = 50;
+constexpr uint64_t PARTICLE_CHECK_COST = 4;
+constexpr uint64_t SERIAL_PIXEL_COST = 8;
+constexpr uint64_t ROW_GROUP_COST = 2000;
+constexpr uint64_t GROUP_COLUMN_COST = 30;
+constexpr uint64_t BLOCK_COST = 8000;
+constexpr uint64_t STEP_COST = 1500;
 
-uint64_t frameCost() {
+uint64_t stepCost() { return STEP_COST + PARTICLE_CHECK_COST * appState.settings.particleCount; }
+
+uint64_t frameCost(bool freshBlock) {
     const Settings &s = appState.settings;
-    return s.pixelCount + uint64_t{s.particleCount} * s.particleCount;
+    const uint64_t n = s.particleCount, width = s.imageWidth, rows = uint64_t{s.imageHeight} + 3;
+    const uint64_t fade =
+        width < 32 ? SERIAL_PIXEL_COST * rows * width : (rows + 29) / 30 * (ROW_GROUP_COST + GROUP_COLUMN_COST * width);
+    return fade + (freshBlock ? rows * width : 0) + n * n * 2 / 3 + PARTICLE_FRAME_COST * n + stepCost();
+}
+
+// The work of the rebuild a click asks for, priced from the settings it
+// wrote, before the rebuild.
+uint64_t rebuildCost(Rebuild rebuild) {
+    const Settings &s = appState.settings;
+    uint64_t cost = stepCost();
+    if (rebuild == Rebuild::blockRebuild || rebuild == Rebuild::fullRebuild)
+        cost += BLOCK_COST + workBlockBytes(s.imageWidth, s.imageHeight, s.particleCount) / 4;
+    if (rebuild != Rebuild::none && rebuild != Rebuild::rebuildPalette)
+        cost += PARTICLE_START_COST * s.particleCount;
+    return cost;
 }
 
 void check(bool afterFrame, const char *what) {
@@ -70,16 +126,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
              screenSide(data + 6));
     check(false, "the start");
 
-    uint64_t cost = 0;
+    uint64_t work = rebuildCost(Rebuild::blockRebuild);
+    bool freshBlock = true;
     for (size_t at = 8; at < size; ++at) {
         const uint8_t b = data[at];
         if (b < 0x80) {
-            clickOption(buttons[b % buttons.size()]);
+            // The click as clickOption makes it, its rebuild priced first.
+            const Settings before = appState.settings;
+            const OptionEffect e = applyOptionCommand(buttons[b % buttons.size()]);
+            const uint64_t cost = rebuildCost(e.rebuild);
+            if (work + cost > WORK_BUDGET) {
+                appState.settings = before;
+                continue;
+            }
+            work += cost;
+            runRebuild(e.rebuild, appState.layout.screenWidth, appState.layout.screenHeight);
+            if (e.rebuild == Rebuild::blockRebuild || e.rebuild == Rebuild::fullRebuild) freshBlock = true;
             check(false, "a click");
         } else if (b < 0xF0) {
-            for (int f = b - 0x7F; f > 0 && cost + frameCost() <= FRAME_COST_BUDGET; --f) {
+            for (int f = b - 0x7F; f > 0 && work + frameCost(freshBlock) <= WORK_BUDGET; --f) {
+                work += frameCost(freshBlock);
+                freshBlock = false;
                 computeFrame();
-                cost += frameCost();
                 check(true, "a frame");
             }
         } else if (at + 4 < size) {
