@@ -95,6 +95,14 @@ endforeach()
 install(FILES ${CMAKE_BINARY_DIR}/packaging/particles.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${packaging_dir}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What the screensaver (Debian's xscreensaver) needs to offer the program:
+# it in the screensaver's folder of programs, as a script that gives it the
+# settings' default frame rate, and the description of its settings.
+file(RELATIVE_PATH PARTICLES_PROGRAM_FROM_HERE /${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver /${CMAKE_INSTALL_BINDIR}/particles)
+configure_file(${packaging_dir}/xscreensaver/particles.in ${CMAKE_BINARY_DIR}/packaging/xscreensaver/particles @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/xscreensaver/particles
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+install(FILES ${packaging_dir}/xscreensaver/particles.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 
 # The Debian package: dependencies from the libraries the program links
 # (dpkg-shlibdeps), files owned by root, control files with Debian's modes.

@@ -127,12 +127,15 @@ Placing readArguments(int argc, char **argv) {
     }
     if (p.root && p.windowId) usageError("--root and --window-id do not go together");
     if (p.monitor && (p.root || p.windowId)) usageError("--monitor does not go with --root or --window-id");
-    // The screensaver names its window for the programs it starts.
+    // The screensaver names its window for the programs it starts, which it
+    // starts with --root by custom: the window it names is the one to draw
+    // into, on each of its screens.
     const char *saver = std::getenv("XSCREENSAVER_WINDOW");
-    if (saver && *saver && !p.root && !p.windowId && !p.monitor) {
+    if (saver && *saver && !p.windowId && !p.monitor) {
         if (!parseWindowId(saver, p.window))
             usageError("XSCREENSAVER_WINDOW is not a window ID: '" + std::string(saver) + "'");
         p.windowId = true;
+        p.root = false;
     }
     return p;
 }

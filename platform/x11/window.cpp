@@ -32,7 +32,9 @@ void destroyRecord(WindowRecord *w) {
         if (w->borrowed) {
             XSelectInput(display, w->xWindow, NoEventMask);
             XClearArea(display, w->xWindow, 0, 0, 0, 0, True);
-            XFlush(display); // the program may end before Xlib would send it
+            // Handled before the program may end: a server that sees the
+            // connection close drops the requests it has not yet handled.
+            XSync(display, False);
 
         } else {
             XDestroyWindow(display, w->xWindow);

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,55 @@ TEST(CommandLine, TakesEveryOptionWithItsValuesAndRefusesOthersAndRepeats) {
     EXPECT_EQ(r.err, "particles: XSCREENSAVER_WINDOW is not a window ID: '0x12z'\n");
 }
 
+// Words split at spaces, as the screensaver splits a command line.
+std::vector<std::string> words(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// Every command line the screensaver's settings can make from the program's
+// description: each option of each choice, the frame rate's ends and
+// default, the readout, and one of each choice together. The program takes
+// them all (and then looks for the display, which is not there).
+TEST(ScreensaverSettings, EveryValueTheyCanGiveIsTaken) {
+    const std::string xml = slurp(fs::path(PARTICLES_SOURCE_DIR) / "packaging/xscreensaver/particles.xml");
+    ASSERT_FALSE(xml.empty());
+    const std::regex command(R"re(<command arg="([^"]*)"/>)re"), argSet(R"re(arg-set="([^"]*)")re"),
+        number(R"re(<number[^>]*arg="([^"]*)"[^>]*low="(\d+)"[^>]*high="(\d+)"[^>]*default="(\d+)")re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(xml, m, command));
+    const std::string base = m[1];
+    EXPECT_EQ(base, "--root");
+    std::vector<std::string> lines;
+    std::set<std::string> options; // each option once, for the line with one of each
+    std::string together = base;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), argSet); it != std::sregex_iterator(); ++it) {
+        const std::string arg = (*it)[1];
+        lines.push_back(base + " " + arg);
+        if (options.insert(words(arg)[0]).second) together += " " + arg;
+    }
+    EXPECT_EQ(lines.size(), 29u) << "the choices' options other than their defaults, and the readout";
+    ASSERT_TRUE(std::regex_search(xml, m, number));
+    const std::string fps = m[1];
+    EXPECT_EQ(fps, "--fps %");
+    EXPECT_EQ(m[4].str(), "30");
+    for (int i : {2, 3, 4}) {
+        const std::string value = fps.substr(0, fps.find('%')) + m[i].str();
+        lines.push_back(base + " " + value);
+        if (i == 4) together += " " + value;
+    }
+    lines.push_back(together);
+    for (const std::string &line : lines) {
+        std::vector<std::string> argv = {PARTICLES_PROGRAM};
+        for (const std::string &w : words(line)) argv.push_back(w);
+        const command::Result r = command::run(argv, {"DISPLAY", "XSCREENSAVER_WINDOW"});
+        EXPECT_EQ(r.status, 1) << line << ": " << r.err;
+        EXPECT_EQ(r.err, "particles: cannot open display: DISPLAY is not set\n") << line;
+    }
+}
+
 // One install of the build tree into a scratch prefix for each test.
 class Installed : public ::testing::Test {
 protected:
@@ -173,6 +224,8 @@ TEST_F(Installed, PutsTheProgramMenuEntryIconsMetainfoAndManualPageInPlace) {
         "share/man/man6/particles.6.gz",
         "share/doc/particles/copyright",
         "share/doc/particles/changelog.gz",
+        "libexec/xscreensaver/particles",
+        "share/xscreensaver/config/particles.xml",
     };
     for (int size : ICON_SIZES)
         expected.insert("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
@@ -180,6 +233,24 @@ TEST_F(Installed, PutsTheProgramMenuEntryIconsMetainfoAndManualPageInPlace) {
     EXPECT_EQ(files(), expected);
     const command::Result r = command::run({(prefix / "bin/particles").string(), "--version"});
     EXPECT_EQ(r.out, "Virudarazed's Particles " PARTICLES_VERSION "\n");
+}
+
+// The screensaver's way in starts the installed program, at the settings'
+// default pace unless told another: its own --fps comes first, so a --help
+// after it is an odd argument, not the program's help.
+TEST_F(Installed, TheScreensaversWayInStartsTheProgramAtThirtyFramesASecond) {
+    const std::string hack = (prefix / "libexec/xscreensaver/particles").string();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--root"}, "particles: cannot open display: DISPLAY is not set\n"},
+        {{"--help"}, "particles: unexpected argument \"--help\" (try --help)\n"},
+        {{"--root", "--fps", "0"}, "particles: --fps takes a whole number from 1 to 1000, not '0'\n"},
+    };
+    for (const auto &[args, err] : cases) {
+        std::vector<std::string> argv = {hack};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const command::Result r = command::run(argv, {"DISPLAY", "XSCREENSAVER_WINDOW"});
+        EXPECT_EQ(r.err, err) << command::describe(argv);
+    }
 }
 
 TEST_F(Installed, DesktopEntryAndMetainfoPassTheirValidators) {

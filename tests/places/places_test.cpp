@@ -118,7 +118,7 @@ TEST_F(PlacesTest, SignalsEndTheProgramAndGiveTheWindowBack) {
         Count c;
         EXPECT_TRUE(xtest::waitFor(
             [&] { return (c = look({50, 40, 370, 280}, LENT_BACKGROUND)).showing == 320 * 240; }, storm::TIMEOUT_MS))
-            << c.showing << " pixels of the window's background";
+            << c.showing << " pixels of the window's background; stderr: " << program.errText;
         XDestroyWindow(d(), lent);
         XSync(d(), False);
         program = {};
@@ -138,7 +138,7 @@ TEST_F(PlacesTest, OnTheRootThePictureIsTheDesktopBehindOtherWindows) {
     Count c;
     EXPECT_TRUE(xtest::waitFor(
         [&] {
-            c = look(inside, LENT_BACKGROUND);
+            c = look(inside, LENT_BACKGROUND, frame);
             return c.showing == inside.width() * inside.height() && c.outside > 1000;
         },
         storm::TIMEOUT_MS))

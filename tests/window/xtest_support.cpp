@@ -568,6 +568,26 @@ std::string commandLine(pid_t pid) {
     return text;
 }
 
+// The parent of a running process, 0 when it is not known.
+pid_t parentOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    char state = 0;
+    int parent = 0;
+    return std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) == 2 ? parent : 0;
+}
+
+// This process, one it started, or one of theirs (a program that starts
+// helpers of its own, as the screensaver does).
+bool ours(pid_t pid, pid_t self) {
+    for (int depth = 0; pid > 1 && depth < 16; ++depth, pid = parentOf(pid))
+        if (pid == self || startedPids().count(pid)) return true;
+    return false;
+}
+
 std::vector<Stranger> strangers(Display *display) {
     int event, error;
     // Without X-Resource the owners cannot be told apart: nothing to report.
@@ -583,7 +603,7 @@ std::vector<Stranger> strangers(Display *display) {
         clientsIn(display, top, wmState, 2, windows);
         for (::Window w : windows) {
             const pid_t pid = ownerOf(display, w);
-            if (pid == self || startedPids().count(pid)) continue;
+            if (ours(pid, self)) continue;
             Stranger stranger{w, "", "", pid, pid > 0 ? commandLine(pid) : ""};
             char *name = nullptr;
             if (XFetchName(display, w, &name) && name) {

@@ -99,8 +99,8 @@ std::string atomName(Display *display, unsigned long atom);
 
 // A stranger is a window on the screen that no process of this test made:
 // a viewable child of the root, or a client inside a window manager's frame,
-// whose X connection belongs to a process other than this one and those it
-// started with spawn(). A window manager's message box, a crash dialog or
+// whose X connection belongs to a process other than this one, those it
+// started with spawn() and theirs. A window manager's message box, a crash dialog or
 // another program's window paints pixels that no test expects. This throws
 // std::runtime_error naming each stranger (its name, class and process), if
 // there is one: a test that reads the screen fails with what is in the way
