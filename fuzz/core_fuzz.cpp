@@ -7,16 +7,18 @@
 //     0x00-0x7F  click button (b mod the number of buttons) of the dialog
 //     0x80-0xEF  run b - 0x7F frames
 //     0xF0-0xFF  the screen changes to the next four bytes' size (two side
-//                codes), as the layout reads it before the next full rebuild
+//                codes) and the picture follows it (followScreenSize): a
+//                "desktop" picture takes the new size, any other is centred
 //
-// Each input has a work budget (WORK_BUDGET), the start included: a click
-// whose rebuild would overrun it is left out (the settings stay as they
-// were), and so is a frame; the steps after it still run. An input thus ends
+// Each input has a work budget (WORK_BUDGET), the start included: a click or
+// screen change whose rebuild would overrun it is left out (the settings and
+// the screen stay as they were), and so is a frame; the steps after it still
+// run. An input thus ends
 // in well under a millisecond: it gets two or three frames of 100 particles
 // on a small picture, none of 300 or 600, and no block past about 400 KB
 // (a 600x600 picture, or 16384x6). Huge screens still come up, their sides
-// rarely (one code in 16) and their layouts freely, as the layout costs
-// nothing; a desktop click on one is left out unless the picture stays thin.
+// rarely (one code in 16), and any picture but a large desktop one is laid
+// out on them; a desktop picture of one is left out unless it stays thin.
 //
 // After every step the record's rules hold (tools/invariants.h); the work
 // block is one calloc, so AddressSanitizer reports any access past its ends.
@@ -85,26 +87,30 @@ constexpr uint64_t GROUP_COLUMN_COST = 30;
 constexpr uint64_t BLOCK_COST = 8000;
 constexpr uint64_t STEP_COST = 1500;
 
-uint64_t stepCost() { return STEP_COST + PARTICLE_CHECK_COST * appState.settings.particleCount; }
-
 uint64_t frameCost(bool freshBlock) {
     const Settings &s = appState.settings;
     const uint64_t n = s.particleCount, width = s.imageWidth, rows = uint64_t{s.imageHeight} + 3;
     const uint64_t fade =
         width < 32 ? SERIAL_PIXEL_COST * rows * width : (rows + 29) / 30 * (ROW_GROUP_COST + GROUP_COLUMN_COST * width);
-    return fade + (freshBlock ? rows * width : 0) + n * n * 2 / 3 + PARTICLE_FRAME_COST * n + stepCost();
+    return fade + (freshBlock ? rows * width : 0) + n * n * 2 / 3 + PARTICLE_FRAME_COST * n + STEP_COST +
+           PARTICLE_CHECK_COST * n;
 }
 
-// The work of the rebuild a click asks for, priced from the settings it
-// wrote, before the rebuild.
-uint64_t rebuildCost(Rebuild rebuild) {
-    const Settings &s = appState.settings;
-    uint64_t cost = stepCost();
+// The work of a rebuild for these settings, priced before it runs.
+uint64_t rebuildCost(const Settings &s, Rebuild rebuild) {
+    uint64_t cost = STEP_COST + PARTICLE_CHECK_COST * s.particleCount;
     if (rebuild == Rebuild::blockRebuild || rebuild == Rebuild::fullRebuild)
         cost += BLOCK_COST + workBlockBytes(s.imageWidth, s.imageHeight, s.particleCount) / 4;
     if (rebuild != Rebuild::none && rebuild != Rebuild::rebuildPalette)
         cost += PARTICLE_START_COST * s.particleCount;
     return cost;
+}
+
+// An image side from a screen side, as a "desktop" picture takes it: the
+// zoom divides it, and it is never 0.
+uint32_t desktopSide(int32_t screenSide, uint32_t zoomShift) {
+    const uint32_t side = static_cast<uint32_t>(screenSide) >> zoomShift;
+    return side ? side : 1;
 }
 
 void check(bool afterFrame, const char *what) {
@@ -126,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
              screenSide(data + 6));
     check(false, "the start");
 
-    uint64_t work = rebuildCost(Rebuild::blockRebuild);
+    uint64_t work = rebuildCost(appState.settings, Rebuild::blockRebuild);
     bool freshBlock = true;
     for (size_t at = 8; at < size; ++at) {
         const uint8_t b = data[at];
@@ -134,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             // The click as clickOption makes it, its rebuild priced first.
             const Settings before = appState.settings;
             const OptionEffect e = applyOptionCommand(buttons[b % buttons.size()]);
-            const uint64_t cost = rebuildCost(e.rebuild);
+            const uint64_t cost = rebuildCost(appState.settings, e.rebuild);
             if (work + cost > WORK_BUDGET) {
                 appState.settings = before;
                 continue;
@@ -151,8 +157,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 check(true, "a frame");
             }
         } else if (at + 4 < size) {
-            placeImage(appState.layout, appState.settings, screenSide(data + at + 1), screenSide(data + at + 3));
+            const int32_t width = screenSide(data + at + 1), height = screenSide(data + at + 3);
             at += 4;
+            // followScreenSize builds a desktop picture anew when its image
+            // size changes; that rebuild is priced first.
+            Settings next = appState.settings;
+            if (next.windowChoice == ID_WINDOW_DESKTOP) {
+                next.imageWidth = desktopSide(width, next.zoomShift);
+                next.imageHeight = desktopSide(height, next.zoomShift);
+            }
+            const ScreenLayout &l = appState.layout;
+            const bool rebuilds = (width != l.screenWidth || height != l.screenHeight) &&
+                                  (next.imageWidth != appState.settings.imageWidth ||
+                                   next.imageHeight != appState.settings.imageHeight);
+            const uint64_t cost = rebuildCost(next, rebuilds ? Rebuild::fullRebuild : Rebuild::none);
+            if (work + cost > WORK_BUDGET) continue;
+            work += cost;
+            followScreenSize(width, height);
+            if (rebuilds) freshBlock = true;
+            check(false, "a screen change");
         }
     }
     releaseWorkBlock();

@@ -69,7 +69,9 @@ CORE = {
     "huge_desktop": core(5, 16384, 16384, 44, 113, 44, 51, frames(2)),
     "huge_thin_desktop_16384x4": core(9, 16384, 4, 44, 51),
     "odd_desktop_zoom_round_trip": core(6, 137, 77, 44, 113, 111, 112, frames(2)),
-    "screen_changes": core(7, 64, 48, 113, 44, ("screen", 2, 16384), 41, 44, ("screen", 5, 7)),
+    # A desktop picture follows the screen; the 400x300 one is centred on it.
+    "screen_changes": core(7, 64, 48, 113, 44, ("screen", 2, 16384), ("screen", 5, 7)),
+    "screen_changes_centred": core(11, 64, 48, ("screen", 16384, 16384), ("screen", 7, 5), 113, ("screen", 1, 1)),
     "long_cycle_now": core(8, 1, 1, 44, 51, 83, 84, frames(3), 82, 81, frames(3)),
     "reset_from_tiny": core(10, 1, 1, 44, 51, 113, 1001),
 }
