@@ -49,10 +49,10 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libpng-dev
 # icon script). Xorg with the dummy driver and xrandr give the tests a
 # primary monitor away from the screen's corner, which Xvfb cannot make.
 # Weston on its headless back end, with Xwayland, is the X window manager of
-# a Wayland desktop.
+# a Wayland desktop. The screensaver runs the program as one of its own.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxtst-dev libxres-dev xvfb openbox xfwm4 dbus-daemon fluxbox icewm i3-wm
     desktop-file-utils appstream man-db python3
-    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils weston xwayland)
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils weston xwayland xscreensaver)
 
 # What `cpack -G DEB` needs to make the Debian package: dpkg-shlibdeps works
 # out its library dependencies, and reads the binaries' type with file.

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -168,6 +170,108 @@ TEST_F(PlacesTest, AtFiveFramesASecondADragFollowsThePointerAtOnce) {
     }
     xtest::button(d(), 1, false);
     EXPECT_TRUE(closesWith255());
+}
+
+// The real screensaver (Debian's xscreensaver) with a settings file that
+// lists only the program, started through the package's script: activated,
+// it runs the program, whose swarm then fills the screen; deactivated, it
+// ends the program. The screensaver starts no program as root, so as root
+// it runs as nobody.
+class ScreensaverTest : public PlacesTest {
+protected:
+    std::string home;
+    std::vector<std::string> asUser; // the command's prefix that runs it as the screensaver's user
+
+    void TearDown() override {
+        if (!home.empty()) {
+            saverCommand("-exit");
+            xtest::waitExit(program, storm::TIMEOUT_MS);
+        }
+        PlacesTest::TearDown();
+        std::error_code ignored;
+        if (!home.empty()) std::filesystem::remove_all(home, ignored);
+    }
+
+    std::vector<std::string> environment() const {
+        return {"DISPLAY=" + server.name, "HOME=" + home, "PATH=/usr/bin:/bin", "XSCREENSAVER_WINDOW"};
+    }
+
+    std::string lastAnswer; // what the last command said on stderr
+
+    bool saverCommand(const std::string &what) {
+        std::vector<std::string> argv = asUser;
+        argv.insert(argv.end(), {"/usr/bin/xscreensaver-command", what});
+        xtest::Child c = xtest::spawn(argv, environment());
+        const bool ok = xtest::waitExit(c, storm::TIMEOUT_MS) && WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
+        lastAnswer = c.errText;
+        return ok;
+    }
+
+    // The processes that run this program file.
+    static int processesRunning(const std::string &program) {
+        int count = 0;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+            std::error_code e;
+            if (std::filesystem::read_symlink(entry.path() / "exe", e) == program) ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(ScreensaverTest, RunsTheProgramAsOneOfItsOwnAndEndsIt) {
+    ASSERT_TRUE(startServer(1024, 768));
+    char folder[] = "/tmp/particles-saver-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    home = folder;
+    namespace fs = std::filesystem;
+    // The package's layout: the script beside the program it starts.
+    fs::create_directories(home + "/libexec/xscreensaver");
+    fs::create_directories(home + "/bin");
+    const std::string script = home + "/libexec/xscreensaver/particles", copy = home + "/bin/particles";
+    fs::copy_file(PARTICLES_HACK_SCRIPT, script);
+    fs::copy_file(PARTICLES_PROGRAM, copy);
+    std::ofstream(home + "/.xscreensaver") << "mode: one\nselected: 0\nsplash: False\nlock: False\nfade: False\n"
+                                           << "unfade: False\ntimeout: 1:00:00\ncycle: 0\n"
+                                           << "programs: " << script << " --root \\n\n";
+    for (const std::string &path : {home, home + "/libexec", home + "/libexec/xscreensaver", home + "/bin", script, copy})
+        fs::permissions(path, fs::perms(0755));
+    if (geteuid() == 0) {
+        for (const auto &entry : fs::recursive_directory_iterator(home)) ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+        asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    }
+    std::vector<std::string> argv = asUser;
+    argv.insert(argv.end(), {"/usr/bin/xscreensaver", "-no-splash"});
+    program = xtest::spawn(argv, environment());
+    ASSERT_TRUE(xtest::waitFor([&] { return saverCommand("-version"); }, storm::TIMEOUT_MS))
+        << "the screensaver does not answer: " << lastAnswer << (running(), program.errText);
+    ASSERT_TRUE(saverCommand("-activate"));
+    ASSERT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 1; }, storm::TIMEOUT_MS))
+        << "the screensaver did not start the program: " << program.errText;
+    // Orange-fire pixels spread over the screen.
+    Box lit{};
+    long count = 0;
+    EXPECT_TRUE(xtest::waitFor(
+        [&] {
+            const xtest::Shot shot = xtest::grab(d());
+            lit = {shot.width, shot.height, 0, 0};
+            count = 0;
+            for (int y = 0; y < shot.height; ++y)
+                for (int x = 0; x < shot.width; ++x) {
+                    const uint32_t p = shot.at(x, y);
+                    const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+                    if (r < 0x80 || b != 0 || g > r) continue;
+                    ++count;
+                    lit = {std::min(lit.left, x), std::min(lit.top, y), std::max(lit.right, x + 1),
+                           std::max(lit.bottom, y + 1)};
+                }
+            return count > 500 && lit.width() > 600 && lit.height() > 450;
+        },
+        storm::TIMEOUT_MS))
+        << count << " lit pixels over " << xtest::describe(lit);
+    ASSERT_TRUE(saverCommand("-deactivate"));
+    EXPECT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 0; }, storm::TIMEOUT_MS))
+        << "the program still runs after the screensaver ended it";
 }
 
 #ifdef PARTICLES_COUNTED
