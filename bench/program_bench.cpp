@@ -12,7 +12,10 @@
 // per frame): on a shared machine the best is the least disturbed.
 //
 //   program_bench --program PATH --sim PATH [--before PATH] [--seconds S]
-//                 [--runs N] [--only NAME] [Google Benchmark flags]
+//                 [--runs N] [--only NAME] [--fps N] [Google Benchmark flags]
+//
+// With --fps the program runs at that pace, and a third table gives the CPU
+// time a second of the program and of the X server.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -52,6 +55,7 @@ const Setting SETTINGS[] = {
 std::string programPath, beforePath, simPath;
 double seconds = 3;
 int runs = 1;
+std::string pace; // --fps N for the program, empty: as fast as it goes
 
 struct Sample {
     unsigned long long frames = 0, micros = 0;
@@ -82,6 +86,7 @@ double cpuMicros(pid_t pid) {
 struct Rate {
     double fps = 0;
     double programCpu = 0, serverCpu = 0; // CPU microseconds per frame
+    double programShare = 0, serverShare = 0; // CPU microseconds per second
 };
 
 void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
@@ -98,7 +103,9 @@ Rate programRate(const std::string &program, const Setting &setting) {
     char logName[] = "/tmp/particles-frames-XXXXXX";
     const int fd = mkstemp(logName);
     if (fd >= 0) close(fd);
-    xtest::Child child = xtest::spawn({program}, {"DISPLAY=" + server.name, std::string("PARTICLES_FRAME_LOG=") + logName});
+    std::vector<std::string> argv = {program};
+    if (!pace.empty()) argv.insert(argv.end(), {"--fps", pace});
+    xtest::Child child = xtest::spawn(argv, {"DISPLAY=" + server.name, std::string("PARTICLES_FRAME_LOG=") + logName});
     Display *d = server.display;
     Rate rate;
     Sample first, last;
@@ -146,9 +153,13 @@ Rate programRate(const std::string &program, const Setting &setting) {
         if (!readLog(logName, last) || last.micros <= first.micros) failure = "no frames counted";
         else {
             const double frames = double(last.frames - first.frames);
-            rate.fps = frames * 1e6 / double(last.micros - first.micros);
-            rate.programCpu = frames > 0 ? (cpuMicros(child.pid) - programCpu0) / frames : 0;
-            rate.serverCpu = frames > 0 ? (cpuMicros(server.process.pid) - serverCpu0) / frames : 0;
+            const double elapsed = double(last.micros - first.micros) / 1e6;
+            const double program = cpuMicros(child.pid) - programCpu0, x = cpuMicros(server.process.pid) - serverCpu0;
+            rate.fps = frames / elapsed;
+            rate.programCpu = frames > 0 ? program / frames : 0;
+            rate.serverCpu = frames > 0 ? x / frames : 0;
+            rate.programShare = program / elapsed;
+            rate.serverShare = x / elapsed;
         }
     }
     if (failure) std::fprintf(stderr, "program_bench: %s: %s\n", setting.name, failure);
@@ -195,6 +206,8 @@ void measure(benchmark::State &state, const Setting *setting) {
         best.fps = std::max(best.fps, r.fps);
         best.programCpu = best.programCpu > 0 ? std::min(best.programCpu, r.programCpu) : r.programCpu;
         best.serverCpu = best.serverCpu > 0 ? std::min(best.serverCpu, r.serverCpu) : r.serverCpu;
+        best.programShare = best.programShare > 0 ? std::min(best.programShare, r.programShare) : r.programShare;
+        best.serverShare = best.serverShare > 0 ? std::min(best.serverShare, r.serverShare) : r.serverShare;
     };
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
@@ -231,11 +244,12 @@ int main(int argc, char **argv) {
         else if (a == "--seconds" && hasValue) seconds = std::atof(argv[++i]);
         else if (a == "--only" && hasValue) only = argv[++i];
         else if (a == "--runs" && hasValue) runs = std::atoi(argv[++i]);
+        else if (a == "--fps" && hasValue) pace = argv[++i];
         else rest.push_back(argv[i]);
     }
     if (programPath.empty() || simPath.empty() || seconds <= 0 || runs < 1) {
         std::fprintf(stderr, "usage: program_bench --program PATH --sim PATH [--before PATH] [--seconds S] "
-                             "[--runs N] [--only NAME]\n");
+                             "[--runs N] [--only NAME] [--fps N]\n");
         return 2;
     }
     int restCount = static_cast<int>(rest.size());
@@ -265,6 +279,15 @@ int main(int argc, char **argv) {
         std::printf("| %s | %.1f |", r.name.c_str(), r.sim > 0 ? 1e6 / r.sim : 0);
         if (before) std::printf(" %.1f | %.1f |", r.before.programCpu, r.before.serverCpu);
         std::printf(" %.1f | %.1f |\n", r.after.programCpu, r.after.serverCpu);
+    }
+    // Paced, what a user pays is the CPU of a second, the program's and the
+    // server's.
+    if (!pace.empty()) {
+        std::printf("\n| setting (--fps %s) | frames/s | program CPU (ms/s) | X server CPU (ms/s) |\n", pace.c_str());
+        std::printf("|---|---|---|---|\n");
+        for (const Row &r : rows)
+            std::printf("| %s | %.1f | %.1f | %.1f |\n", r.name.c_str(), r.after.fps, r.after.programShare / 1000,
+                        r.after.serverShare / 1000);
     }
     return 0;
 }
