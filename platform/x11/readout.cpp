@@ -57,8 +57,13 @@ void countFrame(WindowRecord *w) {
         // A new X window for the picture (made anew at its place, or the
         // first): the readout goes with it; the old one went with its parent.
         parent = w->xWindow;
-        readout = XCreateSimpleWindow(display, parent, MARGIN, MARGIN, 1, 1, 0, pixelOf(BACKGROUND),
-                                      pixelOf(BACKGROUND));
+        // Its size and mapping are its own even where the parent is another
+        // program's that redirects its children's (override-redirect).
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = pixelOf(BACKGROUND);
+        readout = XCreateWindow(display, parent, MARGIN, MARGIN, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixel, &attributes);
         XMapRaised(display, readout);
         width = height = 0;
         if (!since) {

@@ -103,6 +103,39 @@ TEST_F(PlacesTest, ALentWindowIsFilledFollowedAsItGrowsAndItsEndEndsTheProgram) 
     EXPECT_TRUE(endsWith255());
 }
 
+// The readout at the picture's corner, in its colour, also in a lent window
+// whose owner redirects its children's requests (as many programs do).
+TEST_F(PlacesTest, TheFrameRateReadoutShowsAtThePicturesCorner) {
+    ASSERT_TRUE(startServer(1024, 768));
+    makeWindow(100, 80, 500, 400);
+    XSelectInput(d(), lent, SubstructureRedirectMask);
+    XSync(d(), False);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--window-id", std::to_string(lent)}, std::vector<std::string>{}}) {
+        SCOPED_TRACE(args.empty() ? "its own window" : "a lent window");
+        const Box corner = args.empty() ? Box{312, 234, 462, 264} : Box{100, 80, 250, 110};
+        std::vector<std::string> all = args;
+        // Ice blue: no colour of the picture is a shade of the readout's yellow.
+        all.insert(all.end(), {"--show-fps", "--fps", "30", "--colours", "ice-blue"});
+        ASSERT_TRUE(startDrawing(all));
+        long yellow = 0;
+        EXPECT_TRUE(xtest::waitFor(
+            [&] {
+                const xtest::Shot shot = xtest::grab(d(), corner);
+                yellow = std::count_if(shot.pixels.begin(), shot.pixels.end(), [](uint32_t p) {
+                    const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+                    return r == g && r > 0x60 && b == 0;
+                });
+                return yellow > 40;
+            },
+            storm::TIMEOUT_MS))
+            << yellow << " pixels of the readout's colour; stderr: " << program.errText;
+        kill(program.pid, SIGTERM);
+        xtest::waitExit(program, storm::TIMEOUT_MS);
+        program = {};
+    }
+}
+
 // As the screensaver lends its window: named by XSCREENSAVER_WINDOW. Each
 // signal ends the program at once, its work block released, and the window,
 // still there, shows its own background again.
