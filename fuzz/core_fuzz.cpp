@@ -13,12 +13,12 @@
 // Each input has a work budget (WORK_BUDGET), the start included: a click or
 // screen change whose rebuild would overrun it is left out (the settings and
 // the screen stay as they were), and so is a frame; the steps after it still
-// run. An input thus ends
-// in well under a millisecond: it gets two or three frames of 100 particles
-// on a small picture, none of 300 or 600, and no block past about 400 KB
-// (a 600x600 picture, or 16384x6). Huge screens still come up, their sides
-// rarely (one code in 16), and any picture but a large desktop one is laid
-// out on them; a desktop picture of one is left out unless it stays thin.
+// run. An input thus ends in well under a millisecond: it gets a couple of
+// frames of 100 particles on a small picture, none of 300 or 600, and no
+// block past about 440 KB (a 600x600 picture, or 16384x20). Huge screens
+// still come up, their sides rarely (one code in 16), and any picture but a
+// large desktop one is laid out on them; a desktop picture of one is left
+// out unless it stays thin.
 //
 // After every step the record's rules hold (tools/invariants.h); the work
 // block is one calloc, so AddressSanitizer reports any access past its ends.
