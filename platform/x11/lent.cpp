@@ -104,6 +104,16 @@ void borrowLentWindow(WindowRecord *w) {
     w->xBounds = {0, 0, width, height};
 }
 
+bool lentWindowGone() {
+    if (!lentWindow) return false;
+    if (gone) return true;
+    // Its DestroyNotify may wait in the queue: looked at, and left there.
+    XEvent event;
+    if (!XCheckTypedWindowEvent(display, lentWindow, DestroyNotify, &event)) return false;
+    XPutBackEvent(display, &event);
+    return true;
+}
+
 void checkLentWindow() {
     if (!gone) return;
     gone = false;

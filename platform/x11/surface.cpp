@@ -1,6 +1,7 @@
 // The window's back images and their way to the server: two shared-memory
 // images through XShm, used in turn and given back by completion events, when
 // the server can attach our memory; else one image sent with XPutImage.
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "display.h"
+#include "lent.h"
 #include "stretch.h"
 #include "surface.h"
 #include "sys.h"
@@ -126,9 +128,17 @@ void outOfMemoryFor(int width, int height) {
 void waitUntilFree(Surface &s, int i) {
     while (s.inFlight[i]) {
         XEvent event;
-        XIfEvent(display, &event, isCompletionOf, reinterpret_cast<XPointer>(&s.segments[i]));
-        s.inFlight[i] = false;
+        if (XCheckIfEvent(display, &event, isCompletionOf, reinterpret_cast<XPointer>(&s.segments[i]))) break;
+        // A put into a lent window that went away meanwhile failed, and no
+        // completion comes for it.
+        if (lentWindowGone()) break;
+        // Our requests out, then whatever the server sends next.
+        XFlush(display);
+        pollfd wait = {ConnectionNumber(display), POLLIN, 0};
+        poll(&wait, 1, 1000);
+        XEventsQueued(display, QueuedAfterReading);
     }
+    s.inFlight[i] = false;
 }
 
 bool ensureSurface(WindowRecord *w) {
