@@ -17,3 +17,11 @@ bool cpuHasAvx2() {
     return false;
 #endif
 }
+
+bool cpuHasNeon() {
+#if defined(__ARM_NEON)
+    return true;
+#else
+    return false;
+#endif
+}

@@ -1,6 +1,6 @@
 // What the processor offers the frame step, asked at run time, so one build
 // runs on any x86-64 (and, for Windows, any SSE2 i686) and still uses AVX2
-// where it exists.
+// where it exists. On 64-bit ARM, NEON is part of every processor.
 #pragma once
 
 // SSE2 is the baseline of every build that has it compiled in.
@@ -8,3 +8,6 @@ bool cpuHasSse2();
 
 // AVX2 with the system saving the 256-bit registers.
 bool cpuHasAvx2();
+
+// NEON (Advanced SIMD), compiled in on 64-bit ARM.
+bool cpuHasNeon();

@@ -18,11 +18,13 @@ void computeFrame() {
 void stepParticles() {
     if (cpuHasAvx2()) stepParticlesAvx2();
     else if (cpuHasSse2()) stepParticlesSse2();
+    else if (cpuHasNeon()) stepParticlesNeon();
     else stepParticlesScalar();
 }
 
 void fadeImage() {
     if (cpuHasAvx2()) fadeImageAvx2();
     else if (cpuHasSse2()) fadeImageSse2();
+    else if (cpuHasNeon()) fadeImageNeon();
     else fadeImageScalar();
 }

@@ -1,5 +1,5 @@
-// The paths of fadeImage(): the serial pass, and rows side by side in SSE2
-// and AVX2 lanes (frame_fade_lanes.inc, included once for each).
+// The paths of fadeImage(): the serial pass, and rows side by side in SSE2,
+// AVX2 and NEON lanes (frame_fade_lanes.inc, included once for each).
 #include <cstddef>
 
 #include "appstate.h"
@@ -11,6 +11,9 @@
 #if defined(__SSE2__) && defined(__GNUC__)
 #include <immintrin.h>
 #define PARTICLES_HAVE_AVX2 1
+#endif
+#if defined(__ARM_NEON)
+#include <arm_neon.h>
 #endif
 
 namespace {
@@ -49,7 +52,18 @@ void fadeImageScalar() {
 #if defined(__SSE2__)
 
 namespace {
+
+// 16 bytes at a time, for the row summaries and the row ends.
+namespace x86half {
+using Half = __m128i;
+inline Half hload(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+inline void hstore(uint8_t *p, Half v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
+inline Half hor(Half a, Half b) { return _mm_or_si128(a, b); }
+inline bool hallzero(Half a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF; }
+} // namespace x86half
+
 namespace sse2lanes {
+using namespace x86half;
 
 using Vec = __m128i;
 constexpr int HALVES = 1;
@@ -101,6 +115,7 @@ inline bool vallones(Vec a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, vones()
 
 namespace {
 namespace avx2lanes {
+using namespace x86half;
 
 using Vec = __m256i;
 constexpr int HALVES = 2;
@@ -183,5 +198,92 @@ uint32_t fadeImageSse2() {
     return 0;
 }
 uint32_t fadeImageAvx2() { return fadeImageSse2(); }
+
+#endif
+
+#if defined(__ARM_NEON)
+
+namespace {
+namespace neonlanes {
+
+// One 16-byte register of rows, as the SSE2 lanes; the x86 byte shuffles
+// are NEON's zips and the byte shift an extract against zero.
+using Vec = uint8x16_t;
+using Half = uint8x16_t;
+constexpr int HALVES = 1;
+
+inline Half hload(const uint8_t *p) { return vld1q_u8(p); }
+inline void hstore(uint8_t *p, Half v) { vst1q_u8(p, v); }
+inline Half hor(Half a, Half b) { return vorrq_u8(a, b); }
+inline bool hallzero(Half a) { return vmaxvq_u8(a) == 0; }
+
+inline Vec vload2(const uint8_t *lo, const uint8_t *) { return vld1q_u8(lo); }
+inline void vstore2(uint8_t *lo, uint8_t *, Vec v) {
+    if (lo) vst1q_u8(lo, v);
+}
+inline Vec vloadArray(const uint8_t *p) { return vld1q_u8(p); }
+inline Vec vloadRun(const uint8_t *p) { return vld1q_u8(p); }
+inline void vstoreRun(uint8_t *p, Vec v) { vst1q_u8(p, v); }
+inline void vstoreArray(uint8_t *p, Vec v) { vst1q_u8(p, v); }
+inline Vec vzero() { return vdupq_n_u8(0); }
+inline Vec vones() { return vdupq_n_u8(0xFF); }
+inline Vec vbyte(uint8_t b) { return vdupq_n_u8(b); }
+inline Vec vbyteMaskBelow(uint32_t n) {
+    static const uint8_t lanes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    return vcltq_u8(vld1q_u8(lanes), vdupq_n_u8(static_cast<uint8_t>(n)));
+}
+inline Vec vor(Vec a, Vec b) { return vorrq_u8(a, b); }
+inline Vec vand(Vec a, Vec b) { return vandq_u8(a, b); }
+inline Vec vandnot(Vec a, Vec b) { return vbicq_u8(b, a); } // ~a & b
+inline Vec vnot(Vec a) { return vmvnq_u8(a); }
+inline Vec vavg(Vec a, Vec b) { return vrhaddq_u8(a, b); } // (a + b + 1) >> 1, as pavgb
+inline Vec vmax(Vec a, Vec b) { return vmaxq_u8(a, b); }
+inline Vec vmin(Vec a, Vec b) { return vminq_u8(a, b); }
+inline Vec vadd8(Vec a, Vec b) { return vaddq_u8(a, b); }
+inline Vec vcmpeq8(Vec a, Vec b) { return vceqq_u8(a, b); }
+inline Vec vsrl1(Vec a) { return vextq_u8(a, vdupq_n_u8(0), 1); }
+inline Vec vunpacklo8(Vec a, Vec b) { return vzip1q_u8(a, b); }
+inline Vec vunpackhi8(Vec a, Vec b) { return vzip2q_u8(a, b); }
+inline Vec vunpacklo16(Vec a, Vec b) {
+    return vreinterpretq_u8_u16(vzip1q_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)));
+}
+inline Vec vunpackhi16(Vec a, Vec b) {
+    return vreinterpretq_u8_u16(vzip2q_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)));
+}
+inline Vec vunpacklo32(Vec a, Vec b) {
+    return vreinterpretq_u8_u32(vzip1q_u32(vreinterpretq_u32_u8(a), vreinterpretq_u32_u8(b)));
+}
+inline Vec vunpackhi32(Vec a, Vec b) {
+    return vreinterpretq_u8_u32(vzip2q_u32(vreinterpretq_u32_u8(a), vreinterpretq_u32_u8(b)));
+}
+inline Vec vunpacklo64(Vec a, Vec b) {
+    return vreinterpretq_u8_u64(vzip1q_u64(vreinterpretq_u64_u8(a), vreinterpretq_u64_u8(b)));
+}
+inline Vec vunpackhi64(Vec a, Vec b) {
+    return vreinterpretq_u8_u64(vzip2q_u64(vreinterpretq_u64_u8(a), vreinterpretq_u64_u8(b)));
+}
+inline bool vallzero(Vec a) { return vmaxvq_u8(a) == 0; }
+inline bool vallones(Vec a) { return vminvq_u8(a) == 0xFF; }
+
+#include "frame_fade_lanes.inc"
+
+} // namespace neonlanes
+} // namespace
+
+uint32_t fadeImageNeon() {
+    const Settings &s = appState.settings;
+    if (!lanesFit(s)) {
+        fadeImageScalar();
+        return 0;
+    }
+    return neonlanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount));
+}
+
+#else
+
+uint32_t fadeImageNeon() {
+    fadeImageScalar();
+    return 0;
+}
 
 #endif

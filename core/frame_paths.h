@@ -1,7 +1,7 @@
 // The paths behind stepParticles() and fadeImage(), each giving exactly the
 // same bytes. The public procedures pick the fastest the processor has; tests
-// and benchmarks call each path by name. The SSE2 and AVX2 paths must only be
-// called when cpuHasSse2() and cpuHasAvx2() say so.
+// and benchmarks call each path by name. The SSE2, AVX2 and NEON paths must
+// only be called when cpuHasSse2(), cpuHasAvx2() and cpuHasNeon() say so.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,11 @@ void fadeImageScalar();
 // Return false when they handed the whole step to the scalar path.
 bool stepParticlesSse2();
 bool stepParticlesAvx2();
+bool stepParticlesNeon();
 
 // Return how many rows of the pass ran one after another through the exact
 // serial path because their start could not be known ahead (0 on realistic
 // pictures). Images narrower than 32 pixels go through the scalar pass.
 uint32_t fadeImageSse2();
 uint32_t fadeImageAvx2();
+uint32_t fadeImageNeon();

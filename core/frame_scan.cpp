@@ -12,6 +12,9 @@
 #include <immintrin.h>
 #define PARTICLES_HAVE_AVX2 1
 #endif
+#if defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
 
 void stepParticlesScalar() {
     const Settings &s = appState.settings;
@@ -34,7 +37,7 @@ void stepParticlesScalar() {
     }
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__ARM_NEON)
 
 namespace {
 
@@ -87,6 +90,7 @@ int32_t laneOffset(uint32_t captured, uint32_t distance) {
     return static_cast<int32_t>(distance - captured + 0x80000000u);
 }
 
+#if defined(__SSE2__)
 uint32_t sumLanes(__m128i v) {
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4E));
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xB1));
@@ -140,6 +144,54 @@ void scanPairSse2(const ScanCopy &copy, uint32_t n, uint32_t distance, const Par
     a = {sumLanes(l.sumRowA), sumLanes(l.sumColA), end - sumLanes(l.outA)};
     b = {sumLanes(l.sumRowB), sumLanes(l.sumColB), end - sumLanes(l.outB)};
 }
+
+#endif // __SSE2__
+
+#if defined(__ARM_NEON)
+// One lane step of scanPairNeon: four particles against both captures.
+struct PairLanesNeon {
+    uint32x4_t sumRowA, sumColA, inA, sumRowB, sumColB, inB;
+};
+
+inline void scanLanesNeon(const ScanCopy &copy, uint32_t j, uint32x4_t present, int32x4_t limit, int32x4_t rowA,
+                          int32x4_t colA, int32x4_t rowB, int32x4_t colB, PairLanesNeon &l) {
+    const int32x4_t row = vreinterpretq_s32_u32(vld1q_u32(copy.row + j));
+    const int32x4_t col = vreinterpretq_s32_u32(vld1q_u32(copy.col + j));
+    const uint32x4_t rowHigh = vld1q_u32(copy.rowHigh + j);
+    const uint32x4_t colHigh = vld1q_u32(copy.colHigh + j);
+    const uint32x4_t ia =
+        vandq_u32(vcleq_s32(vmaxq_s32(vaddq_s32(row, rowA), vaddq_s32(col, colA)), limit), present);
+    const uint32x4_t ib =
+        vandq_u32(vcleq_s32(vmaxq_s32(vaddq_s32(row, rowB), vaddq_s32(col, colB)), limit), present);
+    l.sumRowA = vaddq_u32(l.sumRowA, vandq_u32(ia, rowHigh));
+    l.sumColA = vaddq_u32(l.sumColA, vandq_u32(ia, colHigh));
+    l.inA = vsubq_u32(l.inA, ia);
+    l.sumRowB = vaddq_u32(l.sumRowB, vandq_u32(ib, rowHigh));
+    l.sumColB = vaddq_u32(l.sumColB, vandq_u32(ib, colHigh));
+    l.inB = vsubq_u32(l.inB, ib);
+}
+
+// Four lanes wide, both axes in one compare of their maximum as in AVX2;
+// the masks select the particles inside, so the count adds up directly.
+void scanPairNeon(const ScanCopy &copy, uint32_t n, uint32_t distance, const Particle &p, const Particle &q,
+                  ScanSums &a, ScanSums &b) {
+    const int32x4_t limit = vdupq_n_s32(laneLimit(distance));
+    const int32x4_t rowA = vdupq_n_s32(laneOffset(p.row, distance)), colA = vdupq_n_s32(laneOffset(p.col, distance));
+    const int32x4_t rowB = vdupq_n_s32(laneOffset(q.row, distance)), colB = vdupq_n_s32(laneOffset(q.col, distance));
+    const uint32x4_t zero = vdupq_n_u32(0), all = vdupq_n_u32(0xFFFFFFFFu);
+    PairLanesNeon l = {zero, zero, zero, zero, zero, zero};
+    const uint32_t whole = n & ~3u;
+    for (uint32_t j = 0; j < whole; j += 4) scanLanesNeon(copy, j, all, limit, rowA, colA, rowB, colB, l);
+    if (whole < n) {
+        // Lanes past the last particle count as outside.
+        static const uint32_t lanes[4] = {0, 1, 2, 3};
+        const uint32x4_t present = vcltq_u32(vld1q_u32(lanes), vdupq_n_u32(n - whole));
+        scanLanesNeon(copy, whole, present, limit, rowA, colA, rowB, colB, l);
+    }
+    a = {vaddvq_u32(l.sumRowA), vaddvq_u32(l.sumColA), vaddvq_u32(l.inA)};
+    b = {vaddvq_u32(l.sumRowB), vaddvq_u32(l.sumColB), vaddvq_u32(l.inB)};
+}
+#endif // __ARM_NEON
 
 #if defined(PARTICLES_HAVE_AVX2)
 #pragma GCC push_options
@@ -207,7 +259,9 @@ __attribute__((noinline)) void scanPairAvx2(const ScanCopy &copy, uint32_t n, ui
 // particle's for particle i). Nothing in a pass waits for the previous
 // particles' arithmetic, and each pass reads the copy once for two
 // particles and pays the loop's exit once for both.
-template <bool AVX2>
+enum class LaneSet { sse2, avx2, neon };
+
+template <LaneSet LANES>
 bool stepParticlesLanes() {
     const Settings &s = appState.settings;
     const uint32_t n = s.particleCount;
@@ -231,10 +285,12 @@ bool stepParticlesLanes() {
         const Particle q = two ? particles[i + 1] : p;
         ScanSums a, b;
 #if defined(PARTICLES_HAVE_AVX2)
-        if (AVX2) scanPairAvx2(copy, n, distance, p, q, a, b);
+        if (LANES == LaneSet::avx2) scanPairAvx2(copy, n, distance, p, q, a, b);
         else scanPairSse2(copy, n, distance, p, q, a, b);
-#else
+#elif defined(__SSE2__)
         scanPairSse2(copy, n, distance, p, q, a, b);
+#else
+        scanPairNeon(copy, n, distance, p, q, a, b);
 #endif
         for (uint32_t k = 0; k < pending; ++k) {
             const uint32_t at = i - pending + k;
@@ -266,22 +322,40 @@ bool stepParticlesLanes() {
 
 } // namespace
 
-bool stepParticlesSse2() { return stepParticlesLanes<false>(); }
+#if defined(__SSE2__)
+bool stepParticlesSse2() { return stepParticlesLanes<LaneSet::sse2>(); }
 
 bool stepParticlesAvx2() {
 #if defined(PARTICLES_HAVE_AVX2)
-    return stepParticlesLanes<true>();
+    return stepParticlesLanes<LaneSet::avx2>();
 #else
     return stepParticlesSse2();
 #endif
 }
+#else
+bool stepParticlesSse2() {
+    stepParticlesScalar();
+    return false;
+}
+bool stepParticlesAvx2() { return stepParticlesSse2(); }
+#endif
 
-#else // no SSE2: every path is the scalar one
+#if defined(__ARM_NEON)
+bool stepParticlesNeon() { return stepParticlesLanes<LaneSet::neon>(); }
+#else
+bool stepParticlesNeon() {
+    stepParticlesScalar();
+    return false;
+}
+#endif
+
+#else // no SSE2 or NEON: every path is the scalar one
 
 bool stepParticlesSse2() {
     stepParticlesScalar();
     return false;
 }
 bool stepParticlesAvx2() { return stepParticlesSse2(); }
+bool stepParticlesNeon() { return stepParticlesSse2(); }
 
 #endif

@@ -180,7 +180,7 @@ TEST_F(FadeTest, ChainsThatNeverMergeTakeTheSerialPath) {
         const std::string what = "fade " + std::to_string(c.fade) + " " + contentName(c.content) + " of " +
                                  std::to_string(c.value);
         const uint32_t serial = expectEveryPathMatches(what);
-        if (!cpuHasSse2()) continue;
+        if (!haveLanePaths()) continue;
         if (c.serial) {
             EXPECT_GT(serial, 0u) << what;
             // Stripes: the noisy bands run in lanes.
@@ -219,7 +219,7 @@ TEST_F(FadeTest, RowEndsAroundTheCutKeepTheirStarts) {
 }
 
 TEST_F(FadeTest, PicturesThatMergeNeverNeedTheSerialPath) {
-    if (!cpuHasSse2()) GTEST_SKIP() << "no lane paths on this processor";
+    if (!haveLanePaths()) GTEST_SKIP() << "no lane paths on this processor";
     newBlock(800, 600, 0);
     for (uint32_t fade : {1u, 4u, 8u}) {
         appState.settings.fadeAmount = fade;

@@ -19,25 +19,30 @@
 #include "snapshot.h"
 #include "workblock.h"
 
-enum class Path { scalar, sse2, avx2 };
+enum class Path { scalar, sse2, avx2, neon };
 
 inline const char *pathName(Path path) {
     switch (path) {
     case Path::scalar: return "scalar";
     case Path::sse2: return "sse2";
     case Path::avx2: return "avx2";
+    case Path::neon: return "neon";
     }
     return "";
 }
 
-// Every path this processor can run; on a processor with AVX2 that is all
-// three, so each one is checked here.
+// Every path this processor can run; on an x86 processor with AVX2 that is
+// the scalar one and both x86 ones, on 64-bit ARM the scalar one and NEON.
 inline std::vector<Path> availablePaths() {
     std::vector<Path> paths = {Path::scalar};
     if (cpuHasSse2()) paths.push_back(Path::sse2);
     if (cpuHasAvx2()) paths.push_back(Path::avx2);
+    if (cpuHasNeon()) paths.push_back(Path::neon);
     return paths;
 }
+
+// Whether this processor has a path that runs rows in lanes.
+inline bool haveLanePaths() { return cpuHasSse2() || cpuHasNeon(); }
 
 // Returns false when the path handed the step to the scalar scan.
 inline bool runScan(Path path) {
@@ -45,6 +50,7 @@ inline bool runScan(Path path) {
     case Path::scalar: stepParticlesScalar(); return true;
     case Path::sse2: return stepParticlesSse2();
     case Path::avx2: return stepParticlesAvx2();
+    case Path::neon: return stepParticlesNeon();
     }
     return false;
 }
@@ -55,6 +61,7 @@ inline uint32_t runFade(Path path) {
     case Path::scalar: fadeImageScalar(); return 0;
     case Path::sse2: return fadeImageSse2();
     case Path::avx2: return fadeImageAvx2();
+    case Path::neon: return fadeImageNeon();
     }
     return 0;
 }
