@@ -27,9 +27,14 @@ if(WIN32)
   target_sources(particles PRIVATE ${PROJECT_SOURCE_DIR}/resources/version.rc)
   target_include_directories(particles PRIVATE ${PARTICLES_GENERATED_DIR})
 
-  # The zip: particles.exe and a short README.txt with Windows line ends.
+  # The zip: particles.exe, the same file as particles.scr for the
+  # screensaver, and a short README.txt with Windows line ends.
   configure_file(${packaging_dir}/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE DOS)
   install(TARGETS particles RUNTIME DESTINATION .)
+  # Copied from the installed (and, for CPack, stripped) program, so that the
+  # two stay the same bytes.
+  install(CODE "file(COPY_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/particles.exe\"
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/particles.scr\")")
   install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)

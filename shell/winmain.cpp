@@ -4,6 +4,9 @@
 #include "options.h"
 #include "shell/shell.h"
 #include "sys.h"
+#ifdef _WIN32
+#include "shell/screensaver.h"
+#endif
 
 // A start-up failure: the block released, the line, and the exit code of
 // the program's normal end (0xFFFFFFFF, seen as 255).
@@ -12,7 +15,13 @@
     exitWithError(0xFFFFFFFF, what);
 }
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+#ifdef _WIN32
+    // particles.scr, the same module under the screensaver's name.
+    if (startedAsScreensaver()) runScreensaver(commandLine);
+#else
+    (void)commandLine;
+#endif
     // Seeded from the clock (or as the command line says), the block built,
     // the picture placed on this screen, then the settings the command line
     // chose, if any.

@@ -192,7 +192,9 @@ protected:
 TEST_F(WindowsZip, HoldsTheProgramAndAShortTextWithWindowsLineEnds) {
     const std::string folder = "particles-" PARTICLES_VERSION "-win32/";
     EXPECT_EQ(std::set<std::string>(listing.begin(), listing.end()),
-              (std::set<std::string>{folder + "README.txt", folder + "particles.exe"}));
+              (std::set<std::string>{folder + "README.txt", folder + "particles.exe", folder + "particles.scr"}));
+    // The screensaver is the program under another name: the same bytes.
+    EXPECT_EQ(slurp(unpacked("particles.scr")), slurp(unpacked("particles.exe")));
     const Bytes text = slurp(unpacked("README.txt"));
     const std::string readme(text.begin(), text.end());
     EXPECT_EQ(readme.rfind("Virudarazed's Particles " PARTICLES_VERSION " for Windows\r\n", 0), 0u) << readme;

@@ -142,10 +142,18 @@ protected:
         xtest::stop(k);
     }
 
-    void startWine(const char *exe, const std::vector<std::string> &extraEnv = {}) {
+    void startWine(const char *exe, const std::vector<std::string> &extraEnv = {},
+                   const std::vector<std::string> &args = {}) {
+        program = spawnWine(exe, extraEnv, args);
+    }
+
+    xtest::Child spawnWine(const char *exe, const std::vector<std::string> &extraEnv = {},
+                           const std::vector<std::string> &args = {}) {
         std::vector<std::string> env = wineEnv(server.name);
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        program = xtest::spawn({WINE_PROGRAM, exe}, env);
+        std::vector<std::string> argv = {WINE_PROGRAM, exe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return xtest::spawn(argv, env);
     }
 
     void startNative(const char *path, const std::vector<std::string> &extraEnv = {}) {
@@ -242,6 +250,56 @@ TEST_F(WineTest, ThePictureIsCentredMovesWhenDraggedAndClosingEndsWith255) {
         TIMEOUT_MS));
     EXPECT_TRUE(pictureWithin({352, 264, 752, 564}, orangeFire));
 
+    xtest::sendDeleteWindow(server.display, main);
+    EXPECT_TRUE(exitsWith255());
+}
+
+// particles.scr, the same module under the screensaver's name: /s fills the
+// whole screen with the swarm, a second /s starts nothing, the first key
+// ends it.
+TEST_F(WineTest, AsTheScreensaverSlashSFillsTheScreenAndAKeyEndsIt) {
+    startWine(PARTICLES_SCR, {}, {"/s"});
+    xtest::Box lit{};
+    EXPECT_TRUE(xtest::waitFor(
+        [&] {
+            lit = litBox(1);
+            return lit.width() > 700 && lit.height() > 520;
+        },
+        WINE_START_MS))
+        << "lit over " << xtest::describe(lit) << "; stderr: " << program.errText;
+    EXPECT_TRUE(pictureWithin({0, 0, 1024, 768}, orangeFire));
+    xtest::Child second = spawnWine(PARTICLES_SCR, {}, {"/s"});
+    EXPECT_TRUE(xtest::waitExit(second, WINE_START_MS)) << "a second full screen runs";
+    EXPECT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.status;
+    EXPECT_FALSE(xtest::waitExit(program, 0)) << "the first one ended too";
+    xtest::key(server.display, "space", true);
+    xtest::key(server.display, "space", false);
+    EXPECT_TRUE(exitsWith255());
+}
+
+// A command line the screensaver does not understand, or a preview window
+// that is not there: the program ends at once and draws nothing.
+TEST_F(WineTest, AsTheScreensaverABadCommandLineEndsAtOnceWithoutDrawing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"/p"}, {"/p", "0"}, {"/p", "4294967295"}, {"/p", "12x"}, {"/p", "-5"}, {"/s", "now"}, {"/x"}, {"s"},
+    };
+    for (const auto &args : cases) {
+        SCOPED_TRACE(args.size() > 1 ? args[0] + " " + args[1] : args[0]);
+        startWine(PARTICLES_SCR, {}, args);
+        ASSERT_TRUE(xtest::waitExit(program, WINE_START_MS)) << "still running";
+        EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 0) << program.status;
+        const xtest::Box lit = litBox(1);
+        EXPECT_LE(lit.right, lit.left) << "drew over " << xtest::describe(lit);
+        program = {};
+    }
+}
+
+// particles.exe takes no notice of the screensaver's arguments.
+TEST_F(WineTest, TheProgramIgnoresTheScreensaversArguments) {
+    startWine(PARTICLES_EXE, {}, {"/s"});
+    const ::Window main = waitForWindow(TITLE, WINE_START_MS);
+    ASSERT_NE(main, 0u) << program.errText;
+    EXPECT_TRUE(pictureWithin({312, 234, 712, 534}, orangeFire));
     xtest::sendDeleteWindow(server.display, main);
     EXPECT_TRUE(exitsWith255());
 }
