@@ -117,6 +117,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# A cross build's package is for its target: Debian's name for that
+# architecture, not the build machine's.
+if(CMAKE_CROSSCOMPILING AND NOT WIN32 AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack indents these
 # lines below it as the extended description.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
