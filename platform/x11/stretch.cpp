@@ -8,6 +8,8 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
 #endif
 
 namespace w32x {
@@ -106,6 +108,58 @@ void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int c
         for (; whole >= 1; --whole, ++source) put(v++, _mm_set1_epi32(static_cast<int>(colours[*source])));
     }
     out = reinterpret_cast<uint32_t *>(v);
+#elif defined(__ARM_NEON)
+    // The same sixteen output bytes a store. NEON's intrinsics have no store
+    // that goes around the cache: every target is written as STREAM = false.
+    const auto put = [&](uint32x4_t value) {
+        for (int r = 0; r < rows; ++r) vst1q_u32(out + r * stride, value);
+        out += 4;
+    };
+    const auto four = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        const uint32_t lanes[4] = {a, b, c, d};
+        return vld1q_u32(lanes);
+    };
+    const uint32x4_t dark = vdupq_n_u32(colours[0]);
+    if constexpr (SHIFT == 0) {
+        for (; whole >= 16; whole -= 16, source += 16) {
+            if (vmaxvq_u8(vld1q_u8(source)) == 0) {
+                for (int i = 0; i < 4; ++i) put(dark);
+                continue;
+            }
+            for (int i = 0; i < 16; i += 4)
+                put(four(colours[source[i]], colours[source[i + 1]], colours[source[i + 2]], colours[source[i + 3]]));
+        }
+        for (; whole >= 4; whole -= 4, source += 4)
+            put(four(colours[source[0]], colours[source[1]], colours[source[2]], colours[source[3]]));
+    } else if constexpr (SHIFT == 1) {
+        for (; whole >= 8; whole -= 8, source += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, source, sizeof eight);
+            if (eight == 0) {
+                for (int i = 0; i < 4; ++i) put(dark);
+                continue;
+            }
+            for (int i = 0; i < 8; i += 2) {
+                const uint32_t c0 = colours[source[i]], c1 = colours[source[i + 1]];
+                put(four(c0, c0, c1, c1));
+            }
+        }
+        for (; whole >= 2; whole -= 2, source += 2) {
+            const uint32_t c0 = colours[source[0]], c1 = colours[source[1]];
+            put(four(c0, c0, c1, c1));
+        }
+    } else {
+        for (; whole >= 4; whole -= 4, source += 4) {
+            uint32_t fourIndices;
+            std::memcpy(&fourIndices, source, sizeof fourIndices);
+            if (fourIndices == 0) {
+                for (int i = 0; i < 4; ++i) put(dark);
+                continue;
+            }
+            for (int i = 0; i < 4; ++i) put(vdupq_n_u32(colours[source[i]]));
+        }
+        for (; whole >= 1; --whole, ++source) put(vdupq_n_u32(colours[*source]));
+    }
 #endif
     for (; whole > 0; --whole, out += ZOOM) {
         const uint32_t c = colours[*source++];
@@ -250,6 +304,9 @@ bool same16(const uint8_t *a, const uint8_t *b) {
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
 }
+#elif defined(__ARM_NEON)
+bool zero16(const uint8_t *a) { return vmaxvq_u8(vld1q_u8(a)) == 0; }
+bool same16(const uint8_t *a, const uint8_t *b) { return vminvq_u8(vceqq_u8(vld1q_u8(a), vld1q_u8(b))) == 0xFF; }
 #else
 bool zero16(const uint8_t *a) {
     uint64_t x[2];
@@ -265,6 +322,11 @@ bool zero64(const uint8_t *a) {
     const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
                                      _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+#elif defined(__ARM_NEON)
+bool zero64(const uint8_t *a) {
+    const uint8x16_t any = vorrq_u8(vorrq_u8(vld1q_u8(a), vld1q_u8(a + 16)), vorrq_u8(vld1q_u8(a + 32), vld1q_u8(a + 48)));
+    return vmaxvq_u8(any) == 0;
 }
 #else
 bool zero64(const uint8_t *a) { return zero16(a) && zero16(a + 16) && zero16(a + 32) && zero16(a + 48); }
