@@ -18,7 +18,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <thread>
 #include <sstream>
 
 #include <X11/Xatom.h>
@@ -292,6 +296,34 @@ TEST_F(WineTest, AsTheScreensaverABadCommandLineEndsAtOnceWithoutDrawing) {
         EXPECT_LE(lit.right, lit.left) << "drew over " << xtest::describe(lit);
         program = {};
     }
+}
+
+// /p HWND with the window a host program made and passed by its handle: the
+// preview runs while that window lives and ends when it is destroyed. (What
+// the preview draws into another process's child window did not reach this
+// Wine's screen in any run here, so its pixels are not checked.)
+TEST_F(WineTest, AsTheScreensaverSlashPLivesAsLongAsTheGivenWindow) {
+    startWine(PREVIEW_HOST_EXE, {}, {"Z:" PARTICLES_SCR});
+    const ::Window host = waitForWindow("Preview host", WINE_START_MS);
+    ASSERT_NE(host, 0u) << program.errText;
+    const auto previews = [] {
+        int count = 0;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+            std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::replace(line.begin(), line.end(), '\0', ' ');
+            count += line.find("particles.scr /p ") != std::string::npos;
+        }
+        return count;
+    };
+    ASSERT_TRUE(xtest::waitFor([&] { return previews() == 1; }, WINE_START_MS)) << "no preview runs";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(previews(), 1) << "the preview ended while its window lived";
+    xtest::sendDeleteWindow(server.display, host);
+    ASSERT_TRUE(xtest::waitExit(program, WINE_START_MS)) << "the host still runs";
+    EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 0)
+        << "the preview did not end with its window: " << program.errText;
+    EXPECT_EQ(previews(), 0);
 }
 
 // particles.exe takes no notice of the screensaver's arguments.
