@@ -434,7 +434,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
     // The chunks that will likely be looked at lie scattered over large
     // arrays: their copies, and the target pixels of those the buffer lacks,
     // are asked for a row ahead, so that the loads overlap.
-    const uint8_t *staleAll = s.stale[buffer].data();
+    [[maybe_unused]] const uint8_t *staleAll = s.stale[buffer].data();
     auto prefetchRow = [&](int cy) {
 #ifdef __SSE2__
         if (cy >= s.rows || !compared(cy)) return;
