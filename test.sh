@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Windows build (its core tests
-# under Wine), the Linux build with the window tests on Xvfb and the Windows
+# under Wine), the 64-bit ARM build (its core, exactness, runner and layer
+# unit tests under qemu, and its Debian package checked), the Linux build with the window tests on Xvfb and the Windows
 # program under Wine, then the whole program (core, layer, shell, dialog) and
 # its tests once more under AddressSanitizer and UBSan, and a bounded run of
 # each fuzz harness.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
+    "${FUZZ_PACKAGES[@]}" "${ARM64_PACKAGES[@]}"
 
 jobs=$(nproc)
 here=$(pwd)
@@ -36,6 +38,16 @@ cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs" -L server --repeat until-pass:3)
 
 (cd build-win32 && WINEPREFIX="$here/build-win32/wineprefix" ctest --output-on-failure)
+
+# The 64-bit ARM program: its NEON paths and everything else that runs
+# without an X server, under user-mode emulation (the window tests need a
+# real processor of the target), then its package.
+cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-arm64 -j"$jobs"
+(cd build-arm64 && ctest --output-on-failure -j"$jobs" -LE server)
+rm -f build-arm64/particles_*_arm64.deb
+(cd build-arm64 && cpack -G DEB >/dev/null)
+scripts/check-arm64-deb.sh build-arm64
 
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPARTICLES_SANITIZE=ON -DPARTICLES_CORE_ONLY=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
