@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Windows build (its core tests
-# under Wine), the 64-bit ARM build (its core, exactness, runner and layer
-# unit tests under qemu, and its Debian package checked), the Linux build with the window tests on Xvfb and the Windows
+# under Wine), the 64-bit ARM build (its core, exactness, runner, layer unit
+# and fuzz-seed tests under qemu, and its Debian package checked), the Linux build with the window tests on Xvfb and the Windows
 # program under Wine, then the whole program (core, layer, shell, dialog) and
 # its tests once more under AddressSanitizer and UBSan, and a bounded run of
 # each fuzz harness.
