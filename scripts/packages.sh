@@ -69,11 +69,12 @@ WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-min
 
 # What the 64-bit ARM cross build, its tests under user-mode emulation and
 # its package need: the cross compiler, qemu, GoogleTest's sources to build
-# for the target, the target's libraries from multiarch (their shlibs files
-# give the package's dependencies) and lintian for the package.
+# for the target, the target's libraries from multiarch, the C++ runtime's
+# among them (their shlibs files give the package's dependencies; the cross
+# compiler's own copy has none) and lintian for the package.
 ARM64_PACKAGES=(g++-aarch64-linux-gnu gcc-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static googletest
     libpng-dev:arm64 libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 libxfixes-dev:arm64 libxft-dev:arm64
-    libfontconfig-dev:arm64 libxtst-dev:arm64 libxres-dev:arm64 lintian)
+    libfontconfig-dev:arm64 libxtst-dev:arm64 libxres-dev:arm64 libstdc++6:arm64 libgcc-s1:arm64 lintian)
 
 # What scripts/make_pictures.sh needs to draw the README's pictures: a desktop
 # on Xvfb with openbox, a pointer driven by xdotool, and ImageMagick to grab
