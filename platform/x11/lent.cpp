@@ -132,12 +132,7 @@ bool followLentWindow(const XEvent &event) {
     if (event.xconfigure.width == width && event.xconfigure.height == height) return true;
     width = event.xconfigure.width;
     height = event.xconfigure.height;
-    std::vector<HWND> topLevels;
-    for (WindowRecord *w : allWindows())
-        if (isTopLevel(w)) topLevels.push_back(w->handle());
-    for (HWND h : topLevels)
-        if (WindowRecord *w = findWindow(h))
-            sendMessage(w, WM_DISPLAYCHANGE, static_cast<WPARAM>(bitsPerPixel()), MAKELPARAM(width, height));
+    tellDisplayChange(width, height);
     return true;
 }
 

@@ -146,6 +146,18 @@ void watchScreen() {
     screenOrigin = {known.primary.left, known.primary.top};
 }
 
+std::vector<HWND> tellDisplayChange(int width, int height) {
+    // A procedure may make or destroy windows, so the list is taken first and
+    // each looked up again.
+    std::vector<HWND> topLevels;
+    for (WindowRecord *w : allWindows())
+        if (isTopLevel(w)) topLevels.push_back(w->handle());
+    const WPARAM bits = static_cast<WPARAM>(bitsPerPixel());
+    for (HWND h : topLevels)
+        if (WindowRecord *w = findWindow(h)) sendMessage(w, WM_DISPLAYCHANGE, bits, MAKELPARAM(width, height));
+    return topLevels;
+}
+
 bool followScreenChange(XEvent &event) {
     if (randrEventBase < 0 || (event.type != randrEventBase + RRScreenChangeNotify &&
                                event.type != randrEventBase + RRNotify))
@@ -158,16 +170,8 @@ bool followScreenChange(XEvent &event) {
     const POINT origin = {now.primary.left, now.primary.top};
     const bool originMoved = origin.x != screenOrigin.x || origin.y != screenOrigin.y;
     screenOrigin = origin;
-    // Every top-level hears of it, as Windows sends WM_DISPLAYCHANGE: the
-    // program lays itself out anew there. A procedure may make or destroy
-    // windows, so the list is taken first and each looked up again.
-    std::vector<HWND> topLevels;
-    for (WindowRecord *w : allWindows())
-        if (isTopLevel(w)) topLevels.push_back(w->handle());
-    const LPARAM size = MAKELPARAM(now.primary.right - now.primary.left, now.primary.bottom - now.primary.top);
-    const WPARAM bits = static_cast<WPARAM>(bitsPerPixel());
-    for (HWND h : topLevels)
-        if (WindowRecord *w = findWindow(h)) sendMessage(w, WM_DISPLAYCHANGE, bits, size);
+    const std::vector<HWND> topLevels =
+        tellDisplayChange(now.primary.right - now.primary.left, now.primary.bottom - now.primary.top);
     for (HWND h : topLevels) {
         WindowRecord *w = findWindow(h);
         if (!w) continue;

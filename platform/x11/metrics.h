@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <vector>
+
 #include "../win32_subset.h"
 
 namespace w32x {
@@ -26,6 +28,11 @@ int monitorCount();
 // Monitor `index` of that list stands for the Win32 screen from now on,
 // while it is there, instead of the primary one.
 void useMonitor(int index);
+
+// Every top-level hears that the screen changed, as Windows sends
+// WM_DISPLAYCHANGE, with the Win32 screen's new size; the program lays itself
+// out anew there. Returns the top-levels as they were before the messages.
+std::vector<HWND> tellDisplayChange(int width, int height);
 
 // Asks for RandR's changes of the screen and takes the screen as it is now
 // (screenOrigin, the metrics); once per connection.

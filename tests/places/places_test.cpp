@@ -37,16 +37,6 @@ protected:
         ASSERT_TRUE(xtest::waitFor([&] { return xtest::viewable(d(), lent); }, storm::TIMEOUT_MS));
     }
 
-    // Starts the probe and waits for its first frame in its place.
-    ::testing::AssertionResult startDrawing(const std::vector<std::string> &args,
-                                            const std::vector<std::string> &env = {}) {
-        std::vector<std::string> argv = {PARTICLES_PROBE}, environment = {"DISPLAY=" + server.name};
-        argv.insert(argv.end(), args.begin(), args.end());
-        environment.insert(environment.end(), env.begin(), env.end());
-        program = xtest::spawn(argv, environment);
-        return ::testing::AssertionSuccess();
-    }
-
     // The pixels of `box` that still show `colour`, and those outside it that
     // differ from the desktop; -1 each when the screen cannot be read.
     struct Count {
@@ -93,7 +83,7 @@ TEST_F(PlacesTest, ALentWindowIsFilledFollowedAsItGrowsAndItsEndEndsTheProgram) 
     makeWindow(100, 80, 500, 400);
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", lent);
-    ASSERT_TRUE(startDrawing({"--window-id", id, "--fps", "60"}));
+    spawnProgram({"--window-id", id, "--fps", "60"});
     EXPECT_TRUE(pictureFills({100, 80, 600, 480}, LENT_BACKGROUND));
     XResizeWindow(d(), lent, 700, 300);
     XSync(d(), False);
@@ -117,7 +107,7 @@ TEST_F(PlacesTest, TheFrameRateReadoutShowsAtThePicturesCorner) {
         std::vector<std::string> all = args;
         // Ice blue: no colour of the picture is a shade of the readout's yellow.
         all.insert(all.end(), {"--show-fps", "--fps", "30", "--colours", "ice-blue"});
-        ASSERT_TRUE(startDrawing(all));
+        spawnProgram(all);
         long yellow = 0;
         EXPECT_TRUE(xtest::waitFor(
             [&] {
@@ -144,7 +134,7 @@ TEST_F(PlacesTest, SignalsEndTheProgramAndGiveTheWindowBack) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
         makeWindow(50, 40, 320, 240);
-        ASSERT_TRUE(startDrawing({}, {"XSCREENSAVER_WINDOW=" + std::to_string(lent)}));
+        spawnProgram({}, {"XSCREENSAVER_WINDOW=" + std::to_string(lent)});
         ASSERT_TRUE(pictureFills({50, 40, 370, 280}, LENT_BACKGROUND));
         const auto sent = std::chrono::steady_clock::now();
         kill(program.pid, sig);
@@ -169,7 +159,7 @@ TEST_F(PlacesTest, OnTheRootThePictureIsTheDesktopBehindOtherWindows) {
     // Where openbox put it, and its frame, which the picture must not cover either.
     ASSERT_TRUE(xtest::waitFor([&] { return xtest::frameOf(d(), lent) != lent; }, storm::TIMEOUT_MS));
     const Box inside = xtest::rootBox(d(), lent), frame = xtest::rootBox(d(), xtest::frameOf(d(), lent));
-    ASSERT_TRUE(startDrawing({"--root", "--zoom", "2"}));
+    spawnProgram({"--root", "--zoom", "2"});
     Count c;
     EXPECT_TRUE(xtest::waitFor(
         [&] {

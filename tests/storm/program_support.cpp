@@ -33,12 +33,16 @@ void ProgramTest::TearDown() {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ProgramTest::startProgram(const std::vector<std::string> &args,
-                                                    const std::vector<std::string> &env) {
+void ProgramTest::spawnProgram(const std::vector<std::string> &args, const std::vector<std::string> &env) {
     std::vector<std::string> argv = {PARTICLES_PROBE}, environment = {"DISPLAY=" + server.name};
     argv.insert(argv.end(), args.begin(), args.end());
     environment.insert(environment.end(), env.begin(), env.end());
     program = xtest::spawn(argv, environment);
+}
+
+::testing::AssertionResult ProgramTest::startProgram(const std::vector<std::string> &args,
+                                                    const std::vector<std::string> &env) {
+    spawnProgram(args, env);
     if (!xtest::waitFor([&] { return mainWindow() && xtest::viewable(d(), mainWindow()); }, TIMEOUT_MS))
         return ::testing::AssertionFailure() << "the program shows no window; stderr: " << program.errText;
     return ::testing::AssertionSuccess();

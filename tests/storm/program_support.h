@@ -41,8 +41,10 @@ protected:
 
     ::testing::AssertionResult startServer(int width, int height, const std::vector<std::string> &extra = {});
     ::testing::AssertionResult startOpenbox();
-    // Starts the probe program, with these arguments and changes to its
-    // environment, and waits for its window to show.
+    // Starts the probe program with these arguments and changes to its
+    // environment, and does not wait.
+    void spawnProgram(const std::vector<std::string> &args = {}, const std::vector<std::string> &env = {});
+    // The same, and waits for its window to show.
     ::testing::AssertionResult startProgram(const std::vector<std::string> &args = {},
                                             const std::vector<std::string> &env = {});
     Display *d() { return server.display; }
