@@ -2,6 +2,8 @@
 // plot, and the fade that turns the plots into sinking tails.
 #pragma once
 
+#include <cstdint>
+
 // The cycle count, stepParticles() and fadeImage(), in this order.
 void computeFrame();
 
@@ -10,3 +12,25 @@ void stepParticles();
 
 // One in-place pass over the image and three further rows.
 void fadeImage();
+
+// Which chunks of 16 pixels of each row hold a pixel other than 0, as the
+// last fade left the image: bit k % 64 of word k / 64 of row r's words
+// covers the row's bytes [16k, 16k + 16), the last chunk only up to the
+// row's end. The fade writes it as it writes the image, so a presentation
+// can tell the dark chunks without reading them: at desktop sizes nearly
+// every chunk is dark. Exact for the pass's rows, the image's first.
+struct LitChunks {
+    const uint64_t *words;
+    uint32_t wordsPerRow;
+    uint32_t rows;  // rows recorded: the pass's
+    uint32_t width; // bytes a row
+};
+
+// The record of the last fade; null before one, once anything else may have
+// written the image (the plots, a new work block, forgetLitChunks()), and
+// where it found no memory.
+const LitChunks *litChunks();
+
+// For code that writes the image outside the frame step: the record no
+// longer says what the image holds.
+void forgetLitChunks();

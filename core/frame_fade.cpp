@@ -3,6 +3,8 @@
 #include <cstddef>
 
 #include "appstate.h"
+#include "frame.h"
+#include "frame_lit.h"
 #include "frame_paths.h"
 
 #if defined(__SSE2__)
@@ -47,7 +49,29 @@ void fadeSerial(uint8_t *image, uint32_t w, uint32_t fade, size_t begin, size_t 
 void fadeImageScalar() {
     const Settings &s = appState.settings;
     fadeSerial(appState.image, s.imageWidth, s.fadeAmount, 0, size_t{s.pixelCount} + 3 * size_t{s.imageWidth});
+    // The record from the bytes, where the pass is whole rows.
+    if (s.imageWidth == 0 || uint64_t{s.imageWidth} * s.imageHeight != s.pixelCount) {
+        forgetLitChunks();
+        return;
+    }
+    uint32_t wordsPerRow = 0;
+    uint64_t *lit = beginLitChunks(s.imageWidth, s.imageHeight + 3, wordsPerRow);
+    litChunksFromBytes(appState.image, s.imageWidth, 0, s.imageHeight + 3, lit, wordsPerRow);
+    finishLitChunks();
 }
+
+namespace {
+
+// A lane pass with its record of lit chunks.
+template <typename Pass> uint32_t fadeRecorded(const Settings &s, Pass pass) {
+    uint32_t wordsPerRow = 0;
+    uint64_t *lit = beginLitChunks(s.imageWidth, s.imageHeight + 3, wordsPerRow);
+    const uint32_t serial = pass(lit, wordsPerRow);
+    finishLitChunks();
+    return serial;
+}
+
+} // namespace
 
 #if defined(__SSE2__)
 
@@ -103,6 +127,7 @@ inline Vec vunpacklo64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
 inline Vec vunpackhi64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
 inline bool vallzero(Vec a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, vzero())) == 0xFFFF; }
 inline bool vallones(Vec a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, vones())) == 0xFFFF; }
+inline unsigned vlitHalves(Vec a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, vones())) != 0xFFFF; }
 
 #include "frame_fade_lanes.inc"
 
@@ -160,6 +185,10 @@ inline Vec vunpacklo64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
 inline Vec vunpackhi64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
 inline bool vallzero(Vec a) { return _mm256_testz_si256(a, a) != 0; }
 inline bool vallones(Vec a) { return _mm256_testc_si256(a, vones()) != 0; }
+inline unsigned vlitHalves(Vec a) {
+    const auto m = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, vones())));
+    return unsigned{(m & 0xFFFFu) != 0xFFFFu} | unsigned{(m >> 16) != 0xFFFFu} << 1;
+}
 
 #include "frame_fade_lanes.inc"
 
@@ -175,7 +204,10 @@ uint32_t fadeImageSse2() {
         fadeImageScalar();
         return 0;
     }
-    return sse2lanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount));
+    return fadeRecorded(s, [&](uint64_t *lit, uint32_t wordsPerRow) {
+        return sse2lanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
+                                   wordsPerRow);
+    });
 }
 
 uint32_t fadeImageAvx2() {
@@ -185,7 +217,10 @@ uint32_t fadeImageAvx2() {
         fadeImageScalar();
         return 0;
     }
-    return avx2lanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount));
+    return fadeRecorded(s, [&](uint64_t *lit, uint32_t wordsPerRow) {
+        return avx2lanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
+                                   wordsPerRow);
+    });
 #else
     return fadeImageSse2();
 #endif
@@ -264,6 +299,7 @@ inline Vec vunpackhi64(Vec a, Vec b) {
 }
 inline bool vallzero(Vec a) { return vmaxvq_u8(a) == 0; }
 inline bool vallones(Vec a) { return vminvq_u8(a) == 0xFF; }
+inline unsigned vlitHalves(Vec a) { return vminvq_u8(a) != 0xFF; }
 
 #include "frame_fade_lanes.inc"
 
@@ -276,7 +312,10 @@ uint32_t fadeImageNeon() {
         fadeImageScalar();
         return 0;
     }
-    return neonlanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount));
+    return fadeRecorded(s, [&](uint64_t *lit, uint32_t wordsPerRow) {
+        return neonlanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
+                                   wordsPerRow);
+    });
 }
 
 #else

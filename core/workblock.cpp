@@ -1,6 +1,7 @@
 #include "workblock.h"
 
 #include "appstate.h"
+#include "frame.h"
 #include "sys.h"
 
 uint32_t tailMarginBytes(uint32_t imageWidth, uint32_t imageHeight) {
@@ -20,6 +21,7 @@ size_t workBlockBytes(uint32_t imageWidth, uint32_t imageHeight, uint32_t partic
 }
 
 void rebuildWorkBlock() {
+    forgetLitChunks(); // a new image, all black
     Settings &s = appState.settings;
     s.pixelCount = s.imageWidth * s.imageHeight;
     void *block = sysAllocZeroed(workBlockBytes(s.imageWidth, s.imageHeight, s.particleCount));
@@ -41,6 +43,7 @@ void rebuildWorkBlock() {
 }
 
 void releaseWorkBlock() {
+    forgetLitChunks();
     sysFree(appState.header);
     appState.header = nullptr;
     appState.image = nullptr;

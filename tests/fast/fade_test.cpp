@@ -9,6 +9,7 @@
 #include <random>
 
 #include "fast_fixture.h"
+#include "frame.h"
 
 namespace {
 
@@ -35,6 +36,27 @@ const char *contentName(Content c) {
 
 class FadeTest : public FastTest {
 protected:
+    // Where the record of lit chunks that the fade left differs from the
+    // image's bytes, row by row over the pass; empty when it says exactly
+    // which chunks hold a pixel other than 0.
+    static std::string litChunksDifference() {
+        const Settings &s = appState.settings;
+        const LitChunks *lit = litChunks();
+        if (!lit) return "no record of lit chunks";
+        const uint32_t w = s.imageWidth, chunks = (w + 15) / 16;
+        if (lit->width != w || lit->rows != s.imageHeight + 3 || lit->wordsPerRow < (chunks + 63) / 64)
+            return "a record of the wrong shape";
+        for (uint32_t r = 0; r < lit->rows; ++r)
+            for (uint32_t k = 0; k < chunks; ++k) {
+                const uint8_t *chunk = appState.image + size_t{r} * w + 16 * k;
+                const bool bright = std::any_of(chunk, chunk + std::min(16u, w - 16 * k), [](uint8_t b) { return b; });
+                const bool said = lit->words[size_t{r} * lit->wordsPerRow + k / 64] >> (k % 64) & 1;
+                if (bright != said)
+                    return "row " + std::to_string(r) + " chunk " + std::to_string(k) + (bright ? " is lit" : " is dark");
+            }
+        return "";
+    }
+
     // Fills the image, the three pass rows after it and the fourth row read.
     static void fill(Content content, uint32_t seed, uint8_t flatValue = 7) {
         const Settings &s = appState.settings;
@@ -83,6 +105,7 @@ protected:
             restoreState(start);
             serial = std::max(serial, runFade(path));
             EXPECT_EQ(stateDifference(want, captureState()), "") << what << " " << pathName(path);
+            EXPECT_EQ(litChunksDifference(), "") << what << " " << pathName(path);
         }
         restoreState(start);
         return serial;
@@ -240,6 +263,34 @@ TEST_F(FadeTest, WideDesktopImages) {
         fill(Content::tails, size[0] + 1);
         expectEveryPathMatches(describe(size[0], size[1], 4, Content::tails));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The record says what the last fade left; whatever else writes the image
+// takes it away, so that nothing trusts it for an image it does not describe.
+TEST_F(FadeTest, TheRecordOfLitChunksGoesWithAnyOtherWriteOfTheImage) {
+    const std::pair<const char *, void (*)()> writers[] = {
+        {"the plots", [] { stepParticles(); }},
+        {"the scalar plots", [] { stepParticlesScalar(); }},
+        {"a new work block", [] { newBlock(400, 300, 300); }},
+        {"the block released", [] { releaseWorkBlock(); }},
+        {"a write of its own", [] { forgetLitChunks(); }},
+    };
+    for (const auto &[what, write] : writers) {
+        newBlock(400, 300, 300);
+        fill(Content::tails, 3);
+        fadeImage();
+        ASSERT_NE(litChunks(), nullptr) << what;
+        write();
+        EXPECT_EQ(litChunks(), nullptr) << what;
+    }
+    // A frame ends with its fade: the record is there, and exact.
+    newBlock(400, 300, 300);
+    for (int frame = 0; frame < 30; ++frame) computeFrame();
+    EXPECT_EQ(litChunksDifference(), "");
 }
 
 } // namespace

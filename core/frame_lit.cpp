@@ -1,0 +1,60 @@
+// Which chunks of 16 pixels of the image hold a pixel other than 0, as the
+// fade leaves them (frame.h): one bit a chunk, the rows' words side by side.
+#include <cstring>
+#include <new>
+
+#include "appstate.h"
+#include "frame.h"
+#include "frame_lit.h"
+
+namespace {
+
+uint64_t *words = nullptr;
+size_t capacity = 0; // in words
+LitChunks record = {};
+bool trusted = false;
+
+} // namespace
+
+uint64_t *beginLitChunks(uint32_t width, uint32_t rows, uint32_t &wordsPerRow) {
+    trusted = false;
+    wordsPerRow = (width + 16 * 64 - 1) / (16 * 64);
+    const size_t need = size_t{wordsPerRow} * rows;
+    if (need > capacity) {
+        delete[] words;
+        capacity = 0;
+        // Not a work block: the runtime's heap, and no end of the program
+        // where there is no memory for it.
+        words = new (std::nothrow) uint64_t[need];
+        if (!words) return nullptr;
+        capacity = need;
+    }
+    std::memset(words, 0, need * sizeof(uint64_t));
+    record = {words, wordsPerRow, rows, width};
+    return words;
+}
+
+void finishLitChunks() { trusted = words != nullptr; }
+
+void litChunksFromBytes(const uint8_t *image, uint32_t width, uint32_t first, uint32_t count, uint64_t *out,
+                        uint32_t wordsPerRow) {
+    if (!out) return;
+    for (uint32_t r = first; r < first + count; ++r) {
+        const uint8_t *row = image + size_t{r} * width;
+        uint64_t *bits = out + size_t{r} * wordsPerRow;
+        std::memset(bits, 0, wordsPerRow * sizeof(uint64_t));
+        for (uint32_t c = 0; c < width; c += 16) {
+            const uint32_t n = width - c < 16 ? width - c : 16;
+            bool lit = false;
+            for (uint32_t i = 0; i < n && !lit; ++i) lit = row[c + i] != 0;
+            if (lit) bits[c / 1024] |= uint64_t{1} << (c / 16 % 64);
+        }
+    }
+}
+
+const LitChunks *litChunks() {
+    if (!trusted || record.width != appState.settings.imageWidth) return nullptr;
+    return &record;
+}
+
+void forgetLitChunks() { trusted = false; }
