@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds particles-fps of an earlier commit, for program_bench --before:
-# a detached worktree of COMMIT in DIR, with this tree's frame counter and
-# its target added, built as the test command builds (RelWithDebInfo).
+# Builds particles-fps and particles-sim of an earlier commit, for
+# program_bench --before and --before-sim: a detached worktree of COMMIT in
+# DIR, with this tree's frame counter and its target added, built as the
+# test command builds (RelWithDebInfo). The counter also adds up the pixels
+# of every XShmPutImage (wrapped at link time), which the earlier program
+# then reports as this one does.
 #
-#   bench/build_before.sh COMMIT DIR   ->   DIR/build/particles-fps
+#   bench/build_before.sh COMMIT DIR   ->   DIR/build/particles-fps, DIR/build/particles-sim
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: bench/build_before.sh COMMIT DIR" >&2; exit 2; }
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +23,15 @@ if(TARGET win32x11)
 endif()
 CMAKE
 fi
+if ! grep -q wrap=XShmPutImage "$dir/bench/CMakeLists.txt"; then
+    cat >> "$dir/bench/CMakeLists.txt" <<'CMAKE'
+
+if(TARGET particles-fps)
+  target_link_options(particles-fps PRIVATE -Wl,--wrap=XShmPutImage -Wl,--wrap=XPutImage)
+endif()
+CMAKE
+fi
 cmake -S "$dir" -B "$dir/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir/build" -j"$(nproc)" --target particles-fps
+cmake --build "$dir/build" -j"$(nproc)" --target particles-fps particles-sim
 echo "$dir/build/particles-fps"
+echo "$dir/build/particles-sim"

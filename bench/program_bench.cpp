@@ -5,14 +5,19 @@
 // few seconds. In the same run the headless runner computes frames at the
 // same settings (particles-sim --bench): the ratio of the two is what the
 // presentation leaves of computeFrame's own rate. With --before, a second
-// build of the program runs at each setting too, for figures side by side.
+// build of the program runs at each setting too, for figures side by side;
+// with --before-sim that build's runner is timed as well, and its
+// computeFrame is the yardstick that the CPU per frame is measured against
+// (a faster frame step then counts for the presentation, not against it).
+// The pixels put per frame (XShmPutImage and XPutImage, counted by
+// particles-fps) are given as bytes beside the server's CPU.
 //
 // With --runs N every program runs N times at each setting, in turn with
 // the other, and the best run of each counts (fastest frames/s, least CPU
 // per frame): on a shared machine the best is the least disturbed.
 //
-//   program_bench --program PATH --sim PATH [--before PATH] [--seconds S]
-//                 [--runs N] [--only NAME] [--fps N] [Google Benchmark flags]
+//   program_bench --program PATH --sim PATH [--before PATH] [--before-sim PATH]
+//                 [--seconds S] [--runs N] [--only NAME] [--fps N] [Google Benchmark flags]
 //
 // With --fps the program runs at that pace, and a third table gives the CPU
 // time a second of the program and of the X server.
@@ -52,18 +57,20 @@ const Setting SETTINGS[] = {
     {"3840x2160_4x", 3840, 2160, {44, 53, 113}},
 };
 
-std::string programPath, beforePath, simPath;
+std::string programPath, beforePath, simPath, beforeSimPath;
 double seconds = 3;
 int runs = 1;
 std::string pace; // --fps N for the program, empty: as fast as it goes
 
 struct Sample {
-    unsigned long long frames = 0, micros = 0;
+    unsigned long long frames = 0, micros = 0, pixels = 0;
 };
 
 bool readLog(const std::string &path, Sample &s) {
     std::ifstream in(path);
-    return static_cast<bool>(in >> s.frames >> s.micros);
+    if (!(in >> s.frames >> s.micros)) return false;
+    if (!(in >> s.pixels)) s.pixels = 0; // a counter without the puts
+    return true;
 }
 
 // CPU time a process has used, in microseconds (user and system).
@@ -87,6 +94,7 @@ struct Rate {
     double fps = 0;
     double programCpu = 0, serverCpu = 0; // CPU microseconds per frame
     double programShare = 0, serverShare = 0; // CPU microseconds per second
+    double bytesPut = 0; // per frame, at 4 bytes a pixel
 };
 
 void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
@@ -159,6 +167,7 @@ Rate programRate(const std::string &program, const Setting &setting) {
             rate.programCpu = frames > 0 ? program / frames : 0;
             rate.serverCpu = frames > 0 ? x / frames : 0;
             rate.programShare = program / elapsed;
+            rate.bytesPut = frames > 0 ? 4.0 * double(last.pixels - first.pixels) / frames : 0;
             rate.serverShare = x / elapsed;
         }
     }
@@ -170,8 +179,8 @@ Rate programRate(const std::string &program, const Setting &setting) {
 }
 
 // Microseconds per frame of the headless runner at this setting.
-double simMicros(const Setting &setting, int frames) {
-    std::string command = simPath + " --seed 5EED0004 --screen " + std::to_string(setting.screenWidth) + "x" +
+double simMicros(const std::string &sim, const Setting &setting, int frames) {
+    std::string command = sim + " --seed 5EED0004 --screen " + std::to_string(setting.screenWidth) + "x" +
                           std::to_string(setting.screenHeight) + " --frames " + std::to_string(frames);
     for (int id : setting.clicks) command += " --at 0:" + std::to_string(id);
     command += " --bench 2>&1 >/dev/null";
@@ -183,17 +192,17 @@ double simMicros(const Setting &setting, int frames) {
     return micros;
 }
 
-double simRate(const Setting &setting) {
-    const double probe = simMicros(setting, 100);
+double simRate(const std::string &sim, const Setting &setting) {
+    const double probe = simMicros(sim, setting, 100);
     if (probe <= 0) return 0;
     const int frames = static_cast<int>(std::min(50000.0, std::max(100.0, 2e6 / probe)));
-    const double micros = simMicros(setting, frames);
+    const double micros = simMicros(sim, setting, frames);
     return micros > 0 ? 1e6 / micros : 0;
 }
 
 struct Row {
     std::string name;
-    double sim = 0;
+    double sim = 0, beforeSim = 0; // computeFrame alone, frames/s
     Rate before, after;
 };
 std::vector<Row> rows;
@@ -208,12 +217,14 @@ void measure(benchmark::State &state, const Setting *setting) {
         best.serverCpu = best.serverCpu > 0 ? std::min(best.serverCpu, r.serverCpu) : r.serverCpu;
         best.programShare = best.programShare > 0 ? std::min(best.programShare, r.programShare) : r.programShare;
         best.serverShare = best.serverShare > 0 ? std::min(best.serverShare, r.serverShare) : r.serverShare;
+        best.bytesPut = best.bytesPut > 0 ? std::min(best.bytesPut, r.bytesPut) : r.bytesPut;
     };
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
             if (!beforePath.empty()) keepBest(row.before, programRate(beforePath, *setting));
             keepBest(row.after, programRate(programPath, *setting));
-            row.sim = std::max(row.sim, simRate(*setting));
+            row.sim = std::max(row.sim, simRate(simPath, *setting));
+            if (!beforeSimPath.empty()) row.beforeSim = std::max(row.beforeSim, simRate(beforeSimPath, *setting));
         }
     }
     state.counters["fps"] = row.after.fps;
@@ -221,6 +232,8 @@ void measure(benchmark::State &state, const Setting *setting) {
     state.counters["ratio"] = row.sim > 0 ? row.after.fps / row.sim : 0;
     state.counters["cpu_us"] = row.after.programCpu;
     state.counters["server_cpu_us"] = row.after.serverCpu;
+    state.counters["bytes_put"] = row.after.bytesPut;
+    if (!beforeSimPath.empty()) state.counters["before_sim_fps"] = row.beforeSim;
     if (!beforePath.empty()) {
         state.counters["before_fps"] = row.before.fps;
         state.counters["before_ratio"] = row.sim > 0 ? row.before.fps / row.sim : 0;
@@ -241,6 +254,7 @@ int main(int argc, char **argv) {
         if (a == "--program" && hasValue) programPath = argv[++i];
         else if (a == "--before" && hasValue) beforePath = argv[++i];
         else if (a == "--sim" && hasValue) simPath = argv[++i];
+        else if (a == "--before-sim" && hasValue) beforeSimPath = argv[++i];
         else if (a == "--seconds" && hasValue) seconds = std::atof(argv[++i]);
         else if (a == "--only" && hasValue) only = argv[++i];
         else if (a == "--runs" && hasValue) runs = std::atoi(argv[++i]);
@@ -248,8 +262,8 @@ int main(int argc, char **argv) {
         else rest.push_back(argv[i]);
     }
     if (programPath.empty() || simPath.empty() || seconds <= 0 || runs < 1) {
-        std::fprintf(stderr, "usage: program_bench --program PATH --sim PATH [--before PATH] [--seconds S] "
-                             "[--runs N] [--only NAME] [--fps N]\n");
+        std::fprintf(stderr, "usage: program_bench --program PATH --sim PATH [--before PATH] [--before-sim PATH] "
+                             "[--seconds S] [--runs N] [--only NAME] [--fps N]\n");
         return 2;
     }
     int restCount = static_cast<int>(rest.size());
@@ -272,13 +286,24 @@ int main(int argc, char **argv) {
         if (before) std::printf(" %.2f |", r.before.fps > 0 ? r.after.fps / r.before.fps : 0);
         std::printf("\n");
     }
-    std::printf("\n| setting | computeFrame alone (µs) |%s program CPU (µs/frame) | X server CPU (µs/frame) |\n",
-                before ? " before: program CPU | before: X server CPU |" : "");
-    std::printf("|---|---|%s---|---|\n", before ? "---|---|" : "");
+    // CPU per frame against the yardstick: computeFrame alone of the build
+    // before when it was timed, else of this one.
+    const bool yardstickBefore = !beforeSimPath.empty();
+    std::printf("\n| setting |%s computeFrame alone (µs) |%s program CPU (µs/frame) | program / yardstick | "
+                "X server CPU (µs/frame) | server / yardstick | bytes put per frame |\n",
+                yardstickBefore ? " yardstick: computeFrame before (µs) |" : "",
+                before ? " before: program CPU | before: X server CPU | before: bytes put |" : "");
+    std::printf("|---|%s---|%s---|---|---|---|---|\n", yardstickBefore ? "---|" : "", before ? "---|---|---|" : "");
     for (const Row &r : rows) {
-        std::printf("| %s | %.1f |", r.name.c_str(), r.sim > 0 ? 1e6 / r.sim : 0);
-        if (before) std::printf(" %.1f | %.1f |", r.before.programCpu, r.before.serverCpu);
-        std::printf(" %.1f | %.1f |\n", r.after.programCpu, r.after.serverCpu);
+        const double now = r.sim > 0 ? 1e6 / r.sim : 0, then = r.beforeSim > 0 ? 1e6 / r.beforeSim : 0;
+        const double yardstick = yardstickBefore ? then : now;
+        std::printf("| %s |", r.name.c_str());
+        if (yardstickBefore) std::printf(" %.1f |", then);
+        std::printf(" %.1f |", now);
+        if (before) std::printf(" %.1f | %.1f | %.0f |", r.before.programCpu, r.before.serverCpu, r.before.bytesPut);
+        std::printf(" %.1f | %.2f | %.1f | %.2f | %.0f |\n", r.after.programCpu,
+                    yardstick > 0 ? r.after.programCpu / yardstick : 0, r.after.serverCpu,
+                    yardstick > 0 ? r.after.serverCpu / yardstick : 0, r.after.bytesPut);
     }
     // Paced, what a user pays is the CPU of a second, the program's and the
     // server's.
