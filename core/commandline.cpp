@@ -50,6 +50,12 @@ bool parseHex(const char *text, uint32_t &out) {
     return true;
 }
 
+int32_t buttonByWord(const OptionGroup &group, const char *word) {
+    for (int b = 0; b < group.buttonCount; ++b)
+        if (std::strcmp(word, group.buttons[b].word) == 0) return group.buttons[b].id;
+    return 0;
+}
+
 Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices, std::string &error) {
     const char *flag = argv[i];
     const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -70,12 +76,10 @@ Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices
             error = std::string(flag) + " given twice";
             return Taken::refused;
         }
-        for (int b = 0; value && b < group.buttonCount; ++b) {
-            if (std::strcmp(value, group.buttons[b].word) == 0) {
-                choices.chosen[g] = group.buttons[b].id;
-                ++i;
-                return Taken::yes;
-            }
+        if (const int32_t id = value ? buttonByWord(group, value) : 0) {
+            choices.chosen[g] = id;
+            ++i;
+            return Taken::yes;
         }
         error = std::string(flag) + " takes " + wordsOf(group, ", ", " or ") +
                 (value ? ", not '" + std::string(value) + "'" : std::string());

@@ -22,6 +22,9 @@ enum class Taken : uint8_t {
     refused, // a missing value, one not in the list, or the option given before: `error` says which
 };
 
+// The radio button of this group whose command-line word this is, or 0.
+int32_t buttonByWord(const OptionGroup &group, const char *word);
+
 // Reads argv[i] when it is one of these options, its value from argv[i + 1].
 Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices, std::string &error);
 

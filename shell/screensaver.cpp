@@ -7,6 +7,9 @@
 //             runs starts nothing.
 //   /p HWND   a child filling that window's client area, at zoom 1x; it
 //             ends when its parent goes away.
+// Both take the kept settings (shell/saversettings.cpp), read anew at every
+// start, and their pace. /c, /c:HWND or no argument at all opens the
+// settings dialog instead.
 #include "shell/screensaver.h"
 
 #include <cctype>
@@ -15,12 +18,12 @@
 
 #include "appstate.h"
 #include "options.h"
+#include "shell/saversettings.h"
 #include "shell/shell.h"
 
 namespace {
 
 constexpr char SAVER_CLASS[] = "Virudarazed's Particles Screensaver";
-constexpr uint32_t SAVER_FPS = 30;
 // A mouse that moves by more than this many pixels from where it first was
 // ends the full-screen mode; less is a table's tremor.
 constexpr int MOUSE_SLACK = 4;
@@ -72,10 +75,20 @@ bool registerSaverClass() {
     return RegisterClassA(&wc) != 0;
 }
 
-// The picture as "desktop" fills a screen of this size.
-void startPicture(int32_t width, int32_t height) {
+void choose(StartChoices &choices, int32_t id) {
+    const OptionGroup *group = nullptr;
+    if (findOptionButton(id, &group)) choices.chosen[group - OPTION_GROUPS] = id;
+}
+
+// The picture with the kept settings, as "desktop" fills a screen of this
+// size (at 1x for the preview); the pace to show it at.
+uint32_t startPicture(int32_t width, int32_t height, bool preview) {
+    SaverSettings saved = readSaverSettings();
+    choose(saved.choices, ID_WINDOW_DESKTOP);
+    if (preview) choose(saved.choices, ID_ZOOM_1X);
     startRun(std::nullopt, width, height);
-    clickOption(ID_WINDOW_DESKTOP);
+    applyStartChoices(saved.choices);
+    return saved.framesPerSecond;
 }
 
 [[noreturn]] void runFullScreen() {
@@ -84,30 +97,32 @@ void startPicture(int32_t width, int32_t height) {
     if (GetLastError() == ERROR_ALREADY_EXISTS) ExitProcess(0);
     const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
     const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    startPicture(width, height);
+    const uint32_t framesPerSecond = startPicture(width, height, false);
     fullScreen = true;
     if (!registerSaverClass()) ExitProcess(0);
     shellState.mainWindow = CreateWindowExA(WS_EX_TOPMOST, SAVER_CLASS, MAIN_WINDOW_NAME, WS_POPUP | WS_VISIBLE, x, y,
                                             width, height, NULL, NULL, shellState.moduleInstance, NULL);
     if (!shellState.mainWindow) ExitProcess(0);
+    // The keys come here, whatever had them before.
+    SetForegroundWindow(shellState.mainWindow);
     ShowCursor(FALSE);
-    runPacedLoop(SAVER_FPS);
+    runPacedLoop(framesPerSecond);
 }
 
 [[noreturn]] void runPreview(HWND parent) {
     RECT client;
     if (!IsWindow(parent) || !GetClientRect(parent, &client) || client.right <= 0 || client.bottom <= 0) ExitProcess(0);
-    startPicture(client.right, client.bottom);
+    const uint32_t framesPerSecond = startPicture(client.right, client.bottom, true);
     if (!registerSaverClass()) ExitProcess(0);
     // A child goes with its parent, so the preview's end is its parent's.
     shellState.mainWindow = CreateWindowExA(0, SAVER_CLASS, MAIN_WINDOW_NAME, WS_CHILD | WS_VISIBLE, 0, 0,
                                             client.right, client.bottom, parent, NULL, shellState.moduleInstance, NULL);
     if (!shellState.mainWindow) ExitProcess(0);
-    runPacedLoop(SAVER_FPS);
+    runPacedLoop(framesPerSecond);
 }
 
 // "/p 1234", "/p:1234", "-p 1234": the handle, or NULL when it is not one.
-HWND previewParent(const char *text) {
+HWND windowNamed(const char *text) {
     while (*text == ' ' || *text == ':') ++text;
     if (!std::isdigit(static_cast<unsigned char>(*text))) return NULL;
     char *end = nullptr;
@@ -135,7 +150,13 @@ void runScreensaver(const char *commandLine) {
         while (*rest == ' ') ++rest;
         if (!*rest) runFullScreen();
     } else if (mode == 'p') {
-        if (HWND parent = previewParent(at + 2)) runPreview(parent);
+        if (HWND parent = windowNamed(at + 2)) runPreview(parent);
+    } else if (mode == 'c') {
+        // The settings over the window that asked for them, when it is one.
+        HWND owner = windowNamed(at + 2);
+        runSaverSettings(owner && IsWindow(owner) ? owner : NULL);
+    } else if (!*at) {
+        runSaverSettings(NULL);
     }
     ExitProcess(0);
 }

@@ -7,7 +7,8 @@
 bool startedAsScreensaver();
 
 // What the command line asks: "/s" the full screen, "/p HWND" a preview in
-// that window (the handle in unsigned decimal); never returns. A command
-// line it does not understand, or a preview window that is not there, ends
-// the program at once without drawing.
+// that window (the handle in unsigned decimal), "/c", "/c:HWND" or nothing
+// the settings; never returns. A command line it does not understand, or a
+// preview window that is not there, ends the program at once without
+// drawing.
 [[noreturn]] void runScreensaver(const char *commandLine);

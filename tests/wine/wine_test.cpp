@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,7 +71,7 @@ uint32_t blue(uint32_t p) { return p & 0xFF; }
 // every control is an X window of its own: the "Tails" box (5, 5, 50 x 45
 // dialog units) gives the client origin and the dialog units. Under Wine the
 // controls are drawn into the dialog's X window, which is its client area
-// of 130 x 370 units.
+// of 130 x 370 units (400 in the screensaver's settings, which add a group).
 struct DialogPlace {
     double originX, originY, unitX, unitY; // pixels per dialog unit
 
@@ -95,14 +97,14 @@ struct DialogPlace {
     return found;
 }
 
-DialogPlace placeDialog(Display *d, ::Window dialog) {
+DialogPlace placeDialog(Display *d, ::Window dialog, int heightUnits = 370) {
     if (::Window tails = findChildByName(d, dialog, "Tails")) {
         const Rect r = rootGeometry(d, tails);
         const double ux = r.width / 50.0, uy = r.height / 45.0;
         return {r.left - 5 * ux, r.top - 5 * uy, ux, uy};
     }
     const Rect r = rootGeometry(d, dialog);
-    return {static_cast<double>(r.left), static_cast<double>(r.top), r.width / 130.0, r.height / 370.0};
+    return {static_cast<double>(r.left), static_cast<double>(r.top), r.width / 130.0, r.height / double(heightUnits)};
 }
 
 // Radio and push buttons of the template that the script clicks.
@@ -114,6 +116,9 @@ constexpr Control DETECT_64 = {ID_DETECT_64, 70, 35, 50, 10};
 constexpr Control NOW = {ID_REPULSION_NOW, 80, 145, 30, 10};
 constexpr Control COUNT_600 = {ID_COUNT_600, 10, 305, 40, 10};
 constexpr Control ZOOM_2X = {ID_ZOOM_2X, 10, 245, 40, 10};
+constexpr Control ICE_BLUE = {ID_COLOUR_ICE_BLUE, 70, 255, 50, 10};
+// The screensaver settings' "Speed" group: 60 frames a second.
+constexpr Control SPEED_60 = {125, 102, 336, 22, 10};
 
 // Windows come and go while the tests look at them (a dialog closing, a
 // program ending); a request about one that is gone is no failure here.
@@ -126,6 +131,8 @@ protected:
 
     void SetUp() override {
         XSetErrorHandler(ignoreXErrors);
+        // No screensaver settings kept from an earlier test.
+        std::filesystem::remove_all(settingsFolder());
         std::string error;
         ASSERT_TRUE(xtest::startServer(server, 1024, 768, {}, DESKTOP, error)) << error;
     }
@@ -134,6 +141,14 @@ protected:
         xtest::stop(program);
         killWine();
         xtest::stopServer(server);
+    }
+
+    // Where the screensaver keeps its settings: %APPDATA%\particles of the
+    // prefix's user, who is the user running the tests.
+    static std::filesystem::path settingsFolder() {
+        const passwd *user = getpwuid(getuid());
+        return std::filesystem::path(PARTICLES_WINEPREFIX) / "drive_c/users" / (user ? user->pw_name : "") /
+               "AppData/Roaming/particles";
     }
 
     static std::vector<std::string> wineEnv(const std::string &display) {
@@ -326,14 +341,96 @@ TEST_F(WineTest, AsTheScreensaverSlashPLivesAsLongAsTheGivenWindow) {
     EXPECT_EQ(previews(), 0);
 }
 
-// particles.exe takes no notice of the screensaver's arguments.
+// particles.exe takes no notice of the screensaver's arguments, nor of its
+// kept settings.
 TEST_F(WineTest, TheProgramIgnoresTheScreensaversArguments) {
-    startWine(PARTICLES_EXE, {}, {"/s"});
-    const ::Window main = waitForWindow(TITLE, WINE_START_MS);
-    ASSERT_NE(main, 0u) << program.errText;
-    EXPECT_TRUE(pictureWithin({312, 234, 712, 534}, orangeFire));
-    xtest::sendDeleteWindow(server.display, main);
+    std::filesystem::create_directories(settingsFolder());
+    std::ofstream(settingsFolder() / "particles.ini") << "[Options]\r\ncolours=ice-blue\r\nzoom=4\r\n";
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{{"/s"}, {"/c"}, {"/p", "12"}}) {
+        SCOPED_TRACE(args[0]);
+        startWine(PARTICLES_EXE, {}, args);
+        const ::Window main = waitForWindow(TITLE, WINE_START_MS);
+        ASSERT_NE(main, 0u) << program.errText;
+        EXPECT_TRUE(pictureWithin({312, 234, 712, 534}, orangeFire));
+        xtest::sendDeleteWindow(server.display, main);
+        EXPECT_TRUE(exitsWith255());
+        program = {};
+    }
+}
+
+// Grey, as what is left of a closed dialog on the screen, is not ice blue.
+bool iceBlue(uint32_t p) { return blue(p) >= green(p) && green(p) >= red(p) && blue(p) > red(p); }
+
+std::string readAll(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The settings dialog's choices are kept when it closes, and the full
+// screen shows them: ice blue at 60 frames a second.
+TEST_F(WineTest, AsTheScreensaverTheChoicesOfSlashCAreWhatSlashSShows) {
+    startWine(PARTICLES_SCR, {}, {"/c"});
+    const ::Window dialog = waitForWindow("Options", WINE_START_MS);
+    ASSERT_NE(dialog, 0u) << program.errText;
+    const DialogPlace place = placeDialog(server.display, dialog, 400);
+    for (const Control &c : {ICE_BLUE, SPEED_60}) click(server.display, place.screenX(c.x, c.cx), place.screenY(c.y, c.cy));
+    // Nothing is kept before the dialog closes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(std::filesystem::exists(settingsFolder() / "particles.ini"));
+    xtest::sendDeleteWindow(server.display, dialog);
+    ASSERT_TRUE(xtest::waitExit(program, TIMEOUT_MS)) << "the settings still run";
+    EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 0) << program.status;
+    const std::string kept = readAll(settingsFolder() / "particles.ini");
+    EXPECT_NE(kept.find("colours=ice-blue"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("speed=60"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("window="), std::string::npos) << "the window size is the screen's: " << kept;
+    EXPECT_FALSE(std::filesystem::exists(settingsFolder() / "particles.ini.new"));
+    program = {};
+
+    startWine(PARTICLES_SCR, {}, {"/s"});
+    ASSERT_NE(waitForWindow(TITLE, WINE_START_MS), 0u) << program.errText;
+    EXPECT_TRUE(pictureWithin({0, 0, 1024, 768}, iceBlue));
+    xtest::key(server.display, "space", true);
+    xtest::key(server.display, "space", false);
     EXPECT_TRUE(exitsWith255());
+    program = {};
+
+    // Opened again, the dialog shows what was kept; "Reset to default"
+    // then keeps the defaults.
+    startWine(PARTICLES_SCR, {}, {"/c"});
+    const ::Window again = waitForWindow("Options", WINE_START_MS);
+    ASSERT_NE(again, 0u) << program.errText;
+    const DialogPlace place2 = placeDialog(server.display, again, 400);
+    click(server.display, place2.screenX(65, 60), place2.screenY(305, 15));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    xtest::sendDeleteWindow(server.display, again);
+    ASSERT_TRUE(xtest::waitExit(program, TIMEOUT_MS)) << "the settings still run";
+    const std::string reset = readAll(settingsFolder() / "particles.ini");
+    EXPECT_NE(reset.find("colours=orange-fire"), std::string::npos) << reset;
+    EXPECT_NE(reset.find("speed=30"), std::string::npos) << reset;
+}
+
+// A kept file that is not what the settings write, in whole or in part:
+// each setting it does not give is the default, and the full screen runs.
+TEST_F(WineTest, AsTheScreensaverADamagedSettingsFileGivesTheDefaults) {
+    static const char binary[] = "\xff\xfe[Opt\x00ions]\ncolours=ice-blue\x00\x01\x02";
+    const std::vector<std::string> damaged = {
+        std::string(binary, sizeof binary - 1),
+        "[Options]\r\ncolours=purple\r\nspeed=0\r\nzoom=3\r\ncount=-1\r\n",
+        "[Options]\r\ncolours=\r\nspeed=99999999999999999999\r\n[Options\r\ntails\r\n",
+    };
+    for (const std::string &content : damaged) {
+        SCOPED_TRACE(::testing::PrintToString(content));
+        std::filesystem::create_directories(settingsFolder());
+        std::ofstream(settingsFolder() / "particles.ini", std::ios::binary) << content;
+        startWine(PARTICLES_SCR, {}, {"/s"});
+        ASSERT_NE(waitForWindow(TITLE, WINE_START_MS), 0u) << program.errText;
+        EXPECT_TRUE(pictureWithin({0, 0, 1024, 768}, orangeFire));
+        xtest::key(server.display, "space", true);
+        xtest::key(server.display, "space", false);
+        EXPECT_TRUE(exitsWith255());
+        program = {};
+    }
 }
 
 TEST_F(WineTest, RightClickOpensOptionsAndOldMovieTurnsThePictureGrey) {
