@@ -1,7 +1,7 @@
 # What `cmake --install` puts where, and the packages CPack makes of it:
 # on Linux a Debian package with the program, its desktop entry, icons,
-# AppStream metainfo and manual page; for Windows a zip of the .exe with a
-# short text file. Included at the end of the top-level CMakeLists.txt.
+# AppStream metainfo and manual page; for Windows a zip of the .exe and the
+# .scr with a short text file, and an installer of the same. Included at the end of the top-level CMakeLists.txt.
 
 # One generated header carries the version to the C++ and resource sources.
 set(PARTICLES_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
@@ -36,8 +36,36 @@ if(WIN32)
   install(CODE "file(COPY_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/particles.exe\"
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/particles.scr\")")
   install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
-  set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
+
+  # The installer (NSIS, run here by Debian's makensis): the same files
+  # under Program Files, a Start-menu entry for the program, the screensaver
+  # also in the system folder, where the Screen Saver settings list it, and
+  # an uninstaller registered with Add/Remove Programs that takes all of it
+  # away again. Its file name ends in "-setup" (cmake/cpack_options.cmake).
+  find_program(MAKENSIS_PROGRAM makensis)
+  set(CPACK_GENERATOR ZIP)
+  if(MAKENSIS_PROGRAM)
+    list(APPEND CPACK_GENERATOR NSIS)
+  endif()
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake)
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY particles)
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY particles)
+  set(CPACK_PACKAGE_EXECUTABLES particles "Virudarazed's Particles")
+  set(CPACK_RESOURCE_FILE_LICENSE ${packaging_dir}/copyright)
+  set(CPACK_NSIS_DISPLAY_NAME "Virudarazed's Particles")
+  set(CPACK_NSIS_PACKAGE_NAME "Virudarazed's Particles")
+  set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/caticon.ico)
+  set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/caticon.ico)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME particles.exe)
+  set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
+  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "CopyFiles /SILENT '$INSTDIR\\\\particles.scr' '$SYSDIR'")
+  # The uninstaller also takes away the settings the screensaver kept for
+  # the user who runs it (and nothing when %APPDATA% is unset).
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete '$SYSDIR\\\\particles.scr'
+  ReadEnvStr $0 APPDATA
+  StrCmp $0 '' +2
+  RMDir /r '$0\\\\particles'")
   include(CPack)
   return()
 endif()

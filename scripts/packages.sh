@@ -63,9 +63,10 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # What the Windows build and its tests under Wine need: the cross compiler
-# with windres, GoogleTest's sources to build for the target, and Wine.
+# with windres, GoogleTest's sources to build for the target, NSIS for the
+# installer, and Wine.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-    googletest wine wine32:i386)
+    googletest nsis wine wine32:i386)
 
 # What the 64-bit ARM cross build, its tests under user-mode emulation and
 # its package need: the cross compiler, qemu, GoogleTest's sources to build

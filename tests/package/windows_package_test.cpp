@@ -167,7 +167,7 @@ protected:
         work = fs::path(testing::TempDir()) / ("particles_zip_" + std::to_string(getpid()));
         fs::remove_all(work);
         fs::create_directories(work);
-        const std::vector<std::string> argv = {"cpack", "--config", PARTICLES_WIN32_DIR "/CPackConfig.cmake", "-B",
+        const std::vector<std::string> argv = {"cpack", "-G", "ZIP", "--config", PARTICLES_WIN32_DIR "/CPackConfig.cmake", "-B",
                                                work.string()};
         const command::Result made = command::run(argv);
         ASSERT_EQ(made.status, 0) << command::describe(argv) << "\n" << made.out << made.err;
