@@ -353,6 +353,15 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
                          int SrcHeight, const VOID *lpBits, const BITMAPINFO *lpbmi, UINT iUsage, DWORD rop);
 
+// The layer's one extension, no part of Win32 (platform/win32.h makes it
+// nothing on Windows). Until ReleaseDC, the StretchDIBits calls on `hdc`
+// may take the 8-bit rows at `base`, `pitch` bytes apart, as this says: for
+// each of the first `rows`, `wordsPerRow` words of `words`, bit k % 64 of
+// word k / 64 for the row's bytes [16k, 16k + 16) (the last chunk up to the
+// row's end); a clear bit promises those bytes are all 0. The picture is
+// still read where a bit is set and where no hint covers it.
+void WINAPI HintLitChunks(HDC hdc, const VOID *base, UINT pitch, UINT rows, const uint64_t *words, UINT wordsPerRow);
+
 // Dialogs (implemented by the dialog part of the layer).
 HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                                LPARAM dwInitParam);

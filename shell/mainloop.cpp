@@ -71,6 +71,11 @@ void presentFrame() {
     const int width = static_cast<int>(s.imageWidth), height = static_cast<int>(s.imageHeight);
     const int zoom = 1 << s.zoomShift;
     HDC dc = GetDC(shellState.mainWindow);
+    // Which chunks of the image are dark, as the frame step knows without
+    // reading them.
+    if (const LitChunks *lit = litChunks())
+        HintLitChunks(dc, appState.image, lit->width, lit->rows < s.imageHeight ? lit->rows : s.imageHeight, lit->words,
+                      lit->wordsPerRow);
     if (width % 4 == 0) {
         StretchDIBits(dc, l.imageLeft, l.imageTop, width << s.zoomShift, height << s.zoomShift, 0, 0, width, height,
                       appState.image, info, DIB_RGB_COLORS, SRCCOPY);

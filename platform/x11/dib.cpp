@@ -1,6 +1,8 @@
 // The GDI entry points of drawing: the window's one device context, and
 // StretchDIBits, which converts an 8-bit DIB into the window's back image
-// (surface.cpp) and leaves the changes for ReleaseDC to put.
+// (surface.cpp) and leaves the changes for ReleaseDC to put; and the layer's
+// one extension, HintLitChunks, which tells StretchDIBits the dark chunks of
+// a picture so that it need not read them.
 #include <cstring>
 #include <new>
 
@@ -52,7 +54,7 @@ int stretchInto(WindowRecord *w, int xDest, int yDest, int DestWidth, int DestHe
                                            image->bytes_per_line / 4}
                                 : Pixels32{s.wide[s.current].data(), s.width, s.height, s.width};
     if (drawChangedCells(s.shown, s.current, s.shm ? 2 : 1, bits, h.biWidth, h.biHeight, colours, xSrc, ySrc, SrcWidth,
-                         SrcHeight, x, y, DestWidth, DestHeight, target, s.shm))
+                         SrcHeight, x, y, DestWidth, DestHeight, target, s.shm, &w->dc.hint))
         return SrcHeight;
     // Other stretches are drawn whole, and put whole.
     forgetShown(s.shown);
@@ -69,6 +71,7 @@ HDC WINAPI GetDC(HWND hWnd) {
     WindowRecord *w = findWindow(hWnd);
     if (!w) return nullptr;
     w->dc.window = w;
+    w->dc.hint = {};
     return reinterpret_cast<HDC>(&w->dc);
 }
 
@@ -81,7 +84,20 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
         outOfMemoryFor(w->xBounds.right - w->xBounds.left, w->xBounds.bottom - w->xBounds.top);
     }
     countFrame(w);
+    w->dc.hint = {};
     return 1;
+}
+
+void WINAPI HintLitChunks(HDC hdc, const VOID *base, UINT pitch, UINT rows, const uint64_t *words, UINT wordsPerRow) {
+    auto *dc = reinterpret_cast<DeviceContext *>(hdc);
+    WindowRecord *w = dc ? findWindow(dc->window ? dc->window->handle() : nullptr) : nullptr;
+    if (!w) return;
+    // A hint whose rows have more chunks than bits says nothing.
+    if (!base || !words || pitch == 0 || uint64_t{wordsPerRow} * 64 * 16 < pitch) {
+        w->dc.hint = {};
+        return;
+    }
+    w->dc.hint = {static_cast<const uint8_t *>(base), pitch, rows, words, wordsPerRow};
 }
 
 int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,

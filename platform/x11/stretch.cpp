@@ -369,6 +369,119 @@ RECT cellRect(const ShownCells &s, int c0, int r0, int c1, int r1) {
             std::min(s.width, s.originX + c1 * zoom), std::min(s.height, s.originY + r1 * zoom)};
 }
 
+constexpr uint8_t BUSY_NONZERO = 1, BUSY_STALE = 2; // ShownCells::busy; BUSY_STALE << b for buffer b
+
+// Which chunks of a source row are dark, four at a time where they are:
+// most of a picture is, and stays so.
+void findDarkChunks(const uint8_t *source, int columns, int chunkColumns, uint8_t *dark) {
+    const int wholeChunks = columns / CHUNK_CELLS;
+    int k = 0;
+    for (; k + 4 <= wholeChunks; k += 4) {
+        if (zero64(source + k * CHUNK_CELLS)) {
+            std::memset(dark + k, 1, 4);
+        } else {
+            for (int i = k; i < k + 4; ++i) dark[i] = zero16(source + i * CHUNK_CELLS);
+        }
+    }
+    for (; k < chunkColumns; ++k)
+        dark[k] = zeroBytes(source + k * CHUNK_CELLS, std::min(CHUNK_CELLS, columns - k * CHUNK_CELLS));
+}
+
+// The hint's bits for the `columns` bytes from `source`, where they start a
+// hinted row; nullptr where the hint says nothing of them.
+const uint64_t *hintedRow(const LitHint *hint, const uint8_t *source, int columns) {
+    if (!hint || !hint->words || hint->pitch == 0 || static_cast<uint32_t>(columns) > hint->pitch) return nullptr;
+    const auto at = reinterpret_cast<uintptr_t>(source), base = reinterpret_cast<uintptr_t>(hint->base);
+    if (at < base || (at - base) % hint->pitch != 0) return nullptr;
+    const uintptr_t row = (at - base) / hint->pitch;
+    return row < hint->rows ? hint->words + row * hint->wordsPerRow : nullptr;
+}
+
+// Whether the bits of the first `chunks` chunks are all clear.
+bool darkRow(const uint64_t *lit, int chunks) {
+    int k = 0;
+    for (; k + 64 <= chunks; k += 64)
+        if (lit[k / 64]) return false;
+    return k == chunks || (lit[k / 64] & ((uint64_t{1} << (chunks - k)) - 1)) == 0;
+}
+
+// The chunks of a row to visit, 16 from chunk k (a multiple of 16) on, as
+// bits: those the hint says are lit and those with a flag set.
+unsigned hintedLooks(const uint64_t *lit, const uint8_t *nonzero, const uint8_t *stale, int k) {
+    unsigned m = static_cast<unsigned>(lit[k / 64] >> (k % 64)) & 0xFFFFu;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i flags = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(nonzero + k)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(stale + k)));
+    m |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(flags, zero)));
+#else
+    for (int i = 0; i < 16; ++i)
+        if (nonzero[k + i] || stale[k + i]) m |= 1u << i;
+#endif
+    return m;
+}
+
+// A row whose dark chunks the hint tells: nothing is compared and no copy
+// of the row is kept (`known` 3). A chunk that is lit now, or was drawn lit,
+// is taken as changed; a dark one that showed dark is drawn only where this
+// buffer lacks it. A row with nothing known of what it shows is drawn
+// whole. `convert(c0, c1)` draws cells [c0, c1) of the row into the buffer.
+template <typename Convert>
+void drawHintedRow(ShownCells &s, int cy, int buffer, const uint64_t *lit, int columns, int tileShift, uint8_t mine,
+                   uint8_t otherLacks, uint8_t *nonzero, uint8_t *stale, uint8_t *otherStale, uint8_t *changed,
+                   const Convert &convert) {
+    const size_t at = static_cast<size_t>(cy);
+    uint8_t &busy = s.busy[at];
+    const int chunks = s.chunkColumns;
+    const auto isLit = [&](int k) { return (lit[k / 64] >> (k % 64) & 1) != 0; };
+    if (s.known[at] != 1 && s.known[at] != 3) {
+        convert(0, columns);
+        bool anyLit = false;
+        for (int k = 0; k < chunks; ++k) anyLit |= (nonzero[k] = isLit(k)) != 0;
+        std::memset(stale, 0, static_cast<size_t>(chunks));
+        if (otherStale) std::memset(otherStale, 1, static_cast<size_t>(chunks));
+        std::memset(changed, 1, static_cast<size_t>(s.tileColumns));
+        s.whole[at] = static_cast<uint8_t>(buffer + 1);
+        busy = static_cast<uint8_t>((busy & ~mine) | (anyLit ? BUSY_NONZERO : 0) | otherLacks);
+        s.known[at] = 3;
+        return;
+    }
+    s.known[at] = 3;
+    // Drawn into the other buffer, this row may no longer be all in the one
+    // that held it.
+    if (s.whole[at] != buffer + 1) s.whole[at] = 0;
+    // Dark, shown dark and in this buffer: nothing to look at.
+    if (!(busy & mine) && darkRow(lit, chunks)) return;
+    int spanStart = -1, spanEnd = -1;
+    bool anyNonzero = false, otherMarked = false;
+    const auto visit = [&](int k) {
+        const bool bright = isLit(k), change = bright || nonzero[k];
+        if (change) {
+            nonzero[k] = bright;
+            changed[k >> tileShift] = 1;
+            if (otherStale) otherStale[k] = 1, otherMarked = true;
+        } else if (!stale[k]) {
+            return;
+        }
+        anyNonzero |= bright;
+        stale[k] = 0;
+        const int c0 = k * CHUNK_CELLS;
+        if (spanEnd != c0) {
+            if (spanStart >= 0) convert(spanStart, spanEnd);
+            spanStart = c0;
+        }
+        spanEnd = std::min(columns, c0 + CHUNK_CELLS);
+    };
+    int k = 0;
+    for (; k + 16 <= chunks; k += 16)
+        for (unsigned m = hintedLooks(lit, nonzero, stale, k); m; m &= m - 1) visit(k + __builtin_ctz(m));
+    for (; k < chunks; ++k)
+        if (isLit(k) || nonzero[k] || stale[k]) visit(k);
+    if (spanStart >= 0) convert(spanStart, spanEnd);
+    // Every chunk with a flag was visited: what is left is the row's.
+    busy = static_cast<uint8_t>((busy & ~mine) | (anyNonzero ? BUSY_NONZERO : 0) | (otherMarked ? otherLacks : 0));
+}
+
 } // namespace
 
 void forgetShown(ShownCells &s) {
@@ -379,7 +492,7 @@ void forgetShown(ShownCells &s) {
 
 bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bits, int dibWidth, int dibHeight,
                       const uint32_t colours[256], int xSrc, int ySrc, int srcWidth, int srcHeight, int xDest, int yDest,
-                      int destWidth, int destHeight, const Pixels32 &target, bool stream) {
+                      int destWidth, int destHeight, const Pixels32 &target, bool stream, const LitHint *hint) {
     if (!bits || dibWidth <= 0 || dibHeight == 0 || srcWidth <= 0 || srcHeight <= 0 || target.width <= 0 ||
         target.height <= 0)
         return false;
@@ -420,24 +533,28 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         s.changed.assign(static_cast<size_t>(s.rows) * s.tileColumns, 0);
         s.whole.assign(static_cast<size_t>(s.rows), 0);
         s.pass.assign(static_cast<size_t>(s.rows), 0);
+        s.busy.assign(static_cast<size_t>(s.rows), BUSY_NONZERO | BUSY_STALE << 0 | BUSY_STALE << 1);
         s.dense = false;
     }
     // Dense pictures: every row but the sampled ones is drawn whole, with
-    // no copy kept but of the rows to be sampled next.
-    const bool dense = s.dense;
+    // no copy kept but of the rows to be sampled next. Rows the hint covers
+    // are never compared, so a hinted draw has nothing to sample.
+    const bool dense = s.dense && !hint;
     auto compared = [&](int cy) {
         return s.known[static_cast<size_t>(cy)] == 1 && (!dense || cy % SAMPLE_ROWS == s.phase);
     };
     size_t looked = 0, changes = 0; // chunks of the rows compared, and how many of them changed
 
     const int tileShift = 2 - shift; // chunks per tile: 4, 2 or 1
+    const uint8_t mine = static_cast<uint8_t>(BUSY_NONZERO | BUSY_STALE << buffer);
+    const uint8_t otherLacks = static_cast<uint8_t>(buffers > 1 ? BUSY_STALE << (buffer ^ 1) : 0);
     // The chunks that will likely be looked at lie scattered over large
     // arrays: their copies, and the target pixels of those the buffer lacks,
     // are asked for a row ahead, so that the loads overlap.
     [[maybe_unused]] const uint8_t *staleAll = s.stale[buffer].data();
     auto prefetchRow = [&](int cy) {
 #ifdef __SSE2__
-        if (cy >= s.rows || !compared(cy)) return;
+        if (cy >= s.rows || !compared(cy) || !(s.busy[static_cast<size_t>(cy)] & mine)) return;
         const int y = originY + cy * zoom;
         if (y < top || y >= bottom) return;
         const size_t at = static_cast<size_t>(cy) * s.chunkColumns;
@@ -491,6 +608,11 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             zoomRowAt(shift, row, colours, x0 - xDest, x1 - x0, first + x0, y1 - y0,
                       static_cast<size_t>(target.stride), stream);
         };
+        if (const uint64_t *lit = hintedRow(hint, source, columns)) {
+            drawHintedRow(s, cy, buffer, lit, columns, tileShift, mine, otherLacks, nonzero, stale, otherStale, changed,
+                          convert);
+            continue;
+        }
         if (!compared(cy)) {
             // The whole row, as a full conversion draws it; what it shows is
             // then all in `cells` (or not kept), and the other buffer lacks
@@ -499,6 +621,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             if (!dense || cy % SAMPLE_ROWS == (s.phase + 1) % SAMPLE_ROWS) {
                 std::memcpy(cells, source, static_cast<size_t>(columns));
                 std::memset(nonzero, 1, static_cast<size_t>(s.chunkColumns));
+                s.busy[static_cast<size_t>(cy)] |= BUSY_NONZERO;
                 s.known[static_cast<size_t>(cy)] = 1;
             } else {
                 s.known[static_cast<size_t>(cy)] = 2;
@@ -506,6 +629,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             if (dense) continue;
             std::memset(stale, 0, static_cast<size_t>(s.chunkColumns));
             if (otherStale) std::memset(otherStale, 1, static_cast<size_t>(s.chunkColumns));
+            s.busy[static_cast<size_t>(cy)] = static_cast<uint8_t>((s.busy[static_cast<size_t>(cy)] & ~(BUSY_STALE << buffer)) | otherLacks);
             std::memset(changed, 1, static_cast<size_t>(s.tileColumns));
             s.whole[static_cast<size_t>(cy)] = static_cast<uint8_t>(buffer + 1);
             continue;
@@ -514,25 +638,14 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         // one that held it.
         if (s.whole[static_cast<size_t>(cy)] != buffer + 1) s.whole[static_cast<size_t>(cy)] = 0;
         looked += static_cast<size_t>(s.chunkColumns);
-        // Which chunks of the source row are dark, four at a time where
-        // they are: most of a picture is, and stays so.
+        uint8_t &busy = s.busy[static_cast<size_t>(cy)];
         uint8_t *dark = s.rowDark.data();
-        const int wholeChunks = columns / CHUNK_CELLS;
-        int k = 0;
-        for (; k + 4 <= wholeChunks; k += 4) {
-            if (zero64(source + k * CHUNK_CELLS)) {
-                std::memset(dark + k, 1, 4);
-            } else {
-                for (int i = k; i < k + 4; ++i) dark[i] = zero16(source + i * CHUNK_CELLS);
-            }
-        }
-        for (; k < s.chunkColumns; ++k)
-            dark[k] = zeroBytes(source + k * CHUNK_CELLS, std::min(CHUNK_CELLS, columns - k * CHUNK_CELLS));
+        findDarkChunks(source, columns, s.chunkColumns, dark);
 
         // Only chunks that are not dark, did not show dark or that this
         // buffer lacks need a look.
         int *look = s.rowLook.data(), looks = 0;
-        k = 0;
+        int k = 0;
         {
 #ifdef __SSE2__
             for (; k + 16 <= s.chunkColumns; k += 16) {
@@ -548,6 +661,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         }
 
         int spanStart = -1, spanEnd = -1;
+        bool anyNonzero = false, otherMarked = false;
         for (int i = 0; i < looks; ++i) {
             const int k = look[i];
             const int c0 = k * CHUNK_CELLS, n = std::min(CHUNK_CELLS, columns - c0);
@@ -563,10 +677,10 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
                 nonzero[k] = !dark[k];
                 if (!dark[k]) copyBytes(cells + c0, source + c0, n);
                 changed[k >> tileShift] = 1;
-                if (otherStale) otherStale[k] = 1;
-            } else if (!stale[k]) {
-                continue;
+                if (otherStale) otherStale[k] = 1, otherMarked = true;
             }
+            anyNonzero |= nonzero[k] != 0;
+            if (!change && !stale[k]) continue;
             stale[k] = 0;
             if (spanEnd != c0) {
                 if (spanStart >= 0) convert(spanStart, spanEnd);
@@ -575,6 +689,8 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             spanEnd = c0 + n;
         }
         if (spanStart >= 0) convert(spanStart, spanEnd);
+        // Every chunk with a flag was looked at: what is left is the row's.
+        busy = static_cast<uint8_t>((busy & ~mine) | (anyNonzero ? BUSY_NONZERO : 0) | (otherMarked ? otherLacks : 0));
     }
     if (dense) {
         // Every row drawn is now all in this buffer, the other lacks all of
@@ -586,6 +702,9 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         std::memset(s.changed.data() + static_cast<size_t>(firstRow) * s.tileColumns, 1,
                     static_cast<size_t>(endRow - firstRow) * s.tileColumns);
         std::memset(s.whole.data() + firstRow, buffer + 1, static_cast<size_t>(endRow - firstRow));
+        for (int cy = firstRow; cy < endRow; ++cy)
+            s.busy[static_cast<size_t>(cy)] =
+                static_cast<uint8_t>((s.busy[static_cast<size_t>(cy)] & ~(BUSY_STALE << buffer)) | otherLacks);
     }
     if (looked) s.dense = changes * DENSE_SHARE[shift] > looked;
 #ifdef __SSE2__

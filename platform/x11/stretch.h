@@ -44,6 +44,18 @@ int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t
                 int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, const Pixels32 &target,
                 RECT *touched, bool stream = false);
 
+// What a caller knows of an 8-bit picture without it being read: rows of
+// `pitch` bytes from `base`, and for each of the first `rows` one bit per 16
+// bytes from the row's start, `words` holding `wordsPerRow` words a row (bit
+// k % 64 of word k / 64). A clear bit promises that those bytes are all 0;
+// a set one promises nothing. The caller's hint (HintLitChunks).
+struct LitHint {
+    const uint8_t *base = nullptr;
+    uint32_t pitch = 0, rows = 0;
+    const uint64_t *words = nullptr;
+    uint32_t wordsPerRow = 0;
+};
+
 constexpr int TILE_PIXELS_WIDE = 64, TILE_PIXELS_HIGH = 16;
 constexpr int CHUNK_CELLS = 16; // cells compared and converted together
 
@@ -57,11 +69,16 @@ struct ShownCells {
     uint32_t colours[256] = {};
     std::vector<uint8_t> cells;    // rows x columns, row 0 at the top; see `nonzero`
     std::vector<uint8_t> known;    // per cell row: 1 the window shows what `cells` and `nonzero` say,
-                                   // 2 it shows what was drawn but no copy was kept, 0 nothing drawn
+                                   // 2 it shows what was drawn but no copy was kept, 0 nothing drawn,
+                                   // 3 no copy kept, but `nonzero` says which chunks may show other than 0
     std::vector<uint8_t> nonzero;  // rows x chunkColumns: 0 shows all index 0, 1 shows what `cells` holds
     std::vector<uint8_t> stale[2]; // rows x chunkColumns: the buffer lacks a change
     std::vector<uint8_t> changed;  // rows x tileColumns: to be put from the buffer drawn next
     std::vector<uint8_t> whole;    // per cell row: b + 1 when buffer b holds it all and all of it is to be put
+    // Per cell row, bit 0: some chunk of it may have its `nonzero` flag set;
+    // bit 1 + b: some chunk may have its `stale[b]` flag set. A row with
+    // none of them whose source is known dark needs no look at all.
+    std::vector<uint8_t> busy;
     RECT pending = {};             // also to be put: changes of a grid given up
     std::vector<uint8_t> rowDark;  // scratch: per chunk of a source row, whether it is all index 0
     std::vector<int> rowLook;      // scratch: the chunks of a row to look at
@@ -78,10 +95,14 @@ constexpr int SAMPLE_ROWS = 16;
 // Like stretchDib8 into buffer `buffer` (0 or 1) of `buffers` (1 or 2) that
 // alternate on one window, writing only what that buffer lacks. False, with
 // nothing drawn, for calls that are not a zoom of 1, 2 or 4 of a source
-// inside the DIB; draw those with stretchDib8 and then forgetShown.
+// inside the DIB; draw those with stretchDib8 and then forgetShown. With a
+// `hint` the rows it covers are neither read for their dark chunks nor
+// compared: their lit chunks are drawn as changed, and a row that is dark,
+// showed dark and is all in this buffer is passed over.
 bool drawChangedCells(ShownCells &shown, int buffer, int buffers, const uint8_t *bits, int dibWidth, int dibHeight,
                       const uint32_t colours[256], int xSrc, int ySrc, int srcWidth, int srcHeight, int xDest, int yDest,
-                      int destWidth, int destHeight, const Pixels32 &target, bool stream = false);
+                      int destWidth, int destHeight, const Pixels32 &target, bool stream = false,
+                      const LitHint *hint = nullptr);
 
 // The rectangles of `buffer` to put so that the window shows every change
 // drawn since the last put, merged along tile rows and down columns; the

@@ -52,6 +52,7 @@ struct Surface {
 struct WindowRecord;
 struct DeviceContext {
     WindowRecord *window = nullptr;
+    LitHint hint; // HintLitChunks's, until ReleaseDC
 };
 
 enum class BlitPath { none, shm, putImage };

@@ -7,6 +7,7 @@
 // picture, and stretches that are no integer zoom in between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -69,11 +70,11 @@ struct Presentation {
     Presentation(int width, int height, int count) : window(width, height, WIPED) {
         for (int i = 0; i < count; ++i) buffers.emplace_back(width, height, 0);
     }
-    void draw(const Call &c, const uint32_t colours[256], bool stream) {
+    void draw(const Call &c, const uint32_t colours[256], bool stream, const w32x::LitHint *hint = nullptr) {
         const w32x::Pixels32 target = buffers[static_cast<size_t>(current)].view();
         if (w32x::drawChangedCells(shown, current, static_cast<int>(buffers.size()), c.bits, c.dibWidth, c.dibHeight,
                                    colours, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight, c.xDest, c.yDest, c.destWidth,
-                                   c.destHeight, target, stream))
+                                   c.destHeight, target, stream, hint))
             return;
         w32x::forgetShown(shown);
         w32x::stretchDib8(c.bits, c.dibWidth, c.dibHeight, colours, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight, c.xDest,
@@ -117,9 +118,53 @@ struct RunCase {
 };
 void PrintTo(const RunCase &c, std::ostream *os) { *os << c.name; }
 
-class ChangedCellsTest : public ::testing::TestWithParam<RunCase> {};
+// What a caller tells of the picture's dark chunks (LitHint): nothing, the
+// exact bits, or bits that also say "lit" of many dark chunks and cover only
+// the first two thirds of the rows (a promise that is true but loose).
+enum class Hint { none, exact, loose };
 
-TEST_P(ChangedCellsTest, TheWindowShowsAFullConversionOfEveryFrame) {
+struct LitBits {
+    std::vector<uint64_t> words;
+    uint32_t wordsPerRow = 0;
+    w32x::LitHint hint;
+
+    // The bits of `picture`, whose rows are `stride` bytes apart.
+    void take(const Picture &picture, Hint how, std::mt19937 &random) {
+        if (how == Hint::none) return;
+        const uint32_t pitch = static_cast<uint32_t>(picture.stride);
+        wordsPerRow = (pitch + 1023) / 1024;
+        const uint32_t rows = how == Hint::loose ? static_cast<uint32_t>(picture.height) * 2 / 3 : picture.height;
+        words.assign(static_cast<size_t>(wordsPerRow) * rows, 0);
+        for (uint32_t r = 0; r < rows; ++r)
+            for (uint32_t k = 0; 16 * k < pitch; ++k) {
+                const uint8_t *chunk = picture.row(static_cast<int>(r)) + 16 * k;
+                const bool lit = std::any_of(chunk, chunk + std::min(16u, pitch - 16 * k), [](uint8_t b) { return b; }) ||
+                                 (how == Hint::loose && random() % 3 == 0);
+                if (lit) words[size_t{r} * wordsPerRow + k / 64] |= uint64_t{1} << (k % 64);
+            }
+        hint = {picture.bits.data(), pitch, rows, words.data(), wordsPerRow};
+    }
+    const w32x::LitHint *get() const { return hint.words ? &hint : nullptr; }
+};
+
+class ChangedCellsTest : public ::testing::TestWithParam<RunCase> {
+protected:
+    static void runFrames(Hint hinted);
+};
+
+TEST_P(ChangedCellsTest, TheWindowShowsAFullConversionOfEveryFrame) { runFrames(Hint::none); }
+
+// With the dark chunks told rather than found, the same frames show the
+// same: the rows the hint covers are not read for dark chunks, and rows dark
+// in both buffers are passed over.
+TEST_P(ChangedCellsTest, WithTheDarkChunksToldTheWindowShowsTheSame) {
+    runFrames(Hint::exact);
+    if (::testing::Test::HasFailure()) return;
+    runFrames(Hint::loose);
+}
+
+void ChangedCellsTest::runFrames(Hint hinted) {
+    SCOPED_TRACE(hinted == Hint::none ? "no hint" : hinted == Hint::exact ? "exact hint" : "loose hint");
     const RunCase &c = GetParam();
     Presentation p(c.windowWidth, c.windowHeight, c.buffers);
     Picture picture(c.imageWidth, c.imageHeight, 0x5EED0000u + static_cast<uint32_t>(c.shift));
@@ -182,8 +227,10 @@ TEST_P(ChangedCellsTest, TheWindowShowsAFullConversionOfEveryFrame) {
                              yDest, c.imageWidth * zoom, c.imageHeight * zoom});
         }
         const int drawn = p.current;
+        LitBits lit;
+        lit.take(picture, frame % 29 == 14 ? Hint::none : hinted, random);
         // Stores through the cache and around it, in turn: the same bytes.
-        for (const Call &call : calls) p.draw(call, colours, frame % 3 == 1);
+        for (const Call &call : calls) p.draw(call, colours, frame % 3 == 1, lit.get());
         p.put();
         if (::testing::Test::HasFatalFailure()) return;
 
