@@ -8,6 +8,8 @@
 // frame: a run of consecutive frames drawn into two buffers in turn, each
 // converting only what it lacks, and the rectangles to put taken; each frame
 // is copied into one image first, untimed, as the frame step writes it.
+// "hinted" is the same with the frame step's record of lit chunks handed
+// over as the shell hands it (HintLitChunks).
 //
 //   stretch_bench [Google Benchmark flags]
 
@@ -32,6 +34,8 @@ constexpr int RECORDED_FRAMES = 16;
 struct Frames {
     int width = 0, height = 0, zoom = 1, stride = 0; // of the source
     std::vector<std::vector<uint8_t>> dibs;          // consecutive frames, bottom-up DIB rows
+    std::vector<std::vector<uint64_t>> lit;          // the record of lit chunks of each
+    uint32_t litWordsPerRow = 0, litRows = 0;
     uint32_t colours[256] = {};
     std::vector<uint32_t> out[2];
 
@@ -62,6 +66,10 @@ Frames &framesOf(const Scenario &scenario, int shift) {
             std::memcpy(dib.data() + static_cast<size_t>(r) * f.stride, appState.image + static_cast<size_t>(r) * f.width,
                         static_cast<size_t>(f.width));
         f.dibs.push_back(std::move(dib));
+        const LitChunks *lit = litChunks();
+        f.litWordsPerRow = lit ? lit->wordsPerRow : 0;
+        f.litRows = lit ? std::min<uint32_t>(lit->rows, s.imageHeight) : 0;
+        f.lit.emplace_back(lit ? lit->words : nullptr, lit ? lit->words + size_t{lit->wordsPerRow} * f.litRows : nullptr);
     }
     const PaletteEntry *palette = currentPalette();
     for (int i = 0; i < 256; ++i)
@@ -103,7 +111,7 @@ void runFast(benchmark::State &state, const Scenario *scenario, int shift, bool 
     perPixel(state, f);
 }
 
-void runChanges(benchmark::State &state, const Scenario *scenario, int shift) {
+void runChanges(benchmark::State &state, const Scenario *scenario, int shift, bool hinted) {
     Frames &f = framesOf(*scenario, shift);
     w32x::ShownCells shown;
     std::vector<RECT> rects;
@@ -115,8 +123,13 @@ void runChanges(benchmark::State &state, const Scenario *scenario, int shift) {
         state.PauseTiming();
         std::memcpy(live.data(), f.dibs[static_cast<size_t>(frame)].data(), live.size());
         state.ResumeTiming();
-        w32x::drawChangedCells(shown, buffer, 2, live.data(), f.width, f.height,
-                               f.colours, 0, 0, f.width, f.height, 0, 0, f.outWidth(), f.outHeight(), f.target(buffer), true);
+        // The record is of image rows, W bytes apart: DIB rows where W is a
+        // multiple of 4, as in every scenario.
+        const w32x::LitHint hint = {live.data(), static_cast<uint32_t>(f.stride), f.litRows,
+                                    f.lit[static_cast<size_t>(frame)].data(), f.litWordsPerRow};
+        w32x::drawChangedCells(shown, buffer, 2, live.data(), f.width, f.height, f.colours, 0, 0, f.width, f.height, 0,
+                               0, f.outWidth(), f.outHeight(), f.target(buffer), true,
+                               hinted && f.stride == f.width && f.litRows ? &hint : nullptr);
         w32x::takeChangedRects(shown, buffer, rects);
         rectCount += rects.size();
         denseCount += shown.dense;
@@ -159,7 +172,9 @@ const int REGISTERED = [] {
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark((name + "cached").c_str(), runFast, &scenario, shift, false)
                 ->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark((name + "changes").c_str(), runChanges, &scenario, shift)
+            benchmark::RegisterBenchmark((name + "changes").c_str(), runChanges, &scenario, shift, false)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((name + "hinted").c_str(), runChanges, &scenario, shift, true)
                 ->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark((name + "reference").c_str(), runReference, &scenario, shift)
                 ->Unit(benchmark::kMicrosecond);

@@ -421,28 +421,40 @@ unsigned hintedLooks(const uint64_t *lit, const uint8_t *nonzero, const uint8_t 
     return m;
 }
 
+// Chunks of a row the hint says are lit, of its first `chunks`.
+int litCount(const uint64_t *lit, int chunks) {
+    int n = 0, k = 0;
+    for (; k + 64 <= chunks; k += 64) n += __builtin_popcountll(lit[k / 64]);
+    if (k < chunks) n += __builtin_popcountll(lit[k / 64] & ((uint64_t{1} << (chunks - k)) - 1));
+    return n;
+}
+
 // A row whose dark chunks the hint tells: nothing is compared and no copy
 // of the row is kept (`known` 3). A chunk that is lit now, or was drawn lit,
 // is taken as changed; a dark one that showed dark is drawn only where this
-// buffer lacks it. A row with nothing known of what it shows is drawn
-// whole. `convert(c0, c1)` draws cells [c0, c1) of the row into the buffer.
+// buffer lacks it. A row with nothing known of what it shows, and a row
+// lit as densely as a dense picture changes (DENSE_SHARE) or of a picture
+// that is (`denseDraw`), is drawn whole, as one span put as one band. `convert(c0, c1)` draws cells [c0, c1) of
+// the row into the buffer.
 template <typename Convert>
 void drawHintedRow(ShownCells &s, int cy, int buffer, const uint64_t *lit, int columns, int tileShift, uint8_t mine,
                    uint8_t otherLacks, uint8_t *nonzero, uint8_t *stale, uint8_t *otherStale, uint8_t *changed,
-                   const Convert &convert) {
+                   bool denseDraw, const Convert &convert) {
     const size_t at = static_cast<size_t>(cy);
     uint8_t &busy = s.busy[at];
     const int chunks = s.chunkColumns;
     const auto isLit = [&](int k) { return (lit[k / 64] >> (k % 64) & 1) != 0; };
-    if (s.known[at] != 1 && s.known[at] != 3) {
+    if ((s.known[at] != 1 && s.known[at] != 3) || denseDraw ||
+        static_cast<size_t>(litCount(lit, chunks)) * DENSE_SHARE[s.shift] > static_cast<size_t>(chunks)) {
         convert(0, columns);
-        bool anyLit = false;
-        for (int k = 0; k < chunks; ++k) anyLit |= (nonzero[k] = isLit(k)) != 0;
+        // Every chunk may show lit: the next draw that is not whole looks
+        // at them all once.
+        std::memset(nonzero, 1, static_cast<size_t>(chunks));
         std::memset(stale, 0, static_cast<size_t>(chunks));
         if (otherStale) std::memset(otherStale, 1, static_cast<size_t>(chunks));
         std::memset(changed, 1, static_cast<size_t>(s.tileColumns));
         s.whole[at] = static_cast<uint8_t>(buffer + 1);
-        busy = static_cast<uint8_t>((busy & ~mine) | (anyLit ? BUSY_NONZERO : 0) | otherLacks);
+        busy = static_cast<uint8_t>((busy & ~mine) | BUSY_NONZERO | otherLacks);
         s.known[at] = 3;
         return;
     }
@@ -582,6 +594,21 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
 #endif
     };
     const int firstRow = (top - originY) >> shift, endRow = ((bottom - 1 - originY) >> shift) + 1;
+    // A hinted picture lit as densely as a dense one changes is drawn whole.
+    bool hintDense = false;
+    if (hint) {
+        size_t lit = 0, hinted = 0;
+        for (int cy = firstRow; cy < endRow; ++cy) {
+            const int y = std::max(top, originY + cy * zoom);
+            const uint8_t *source = sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y) +
+                                    ((originX - xDest) >> shift);
+            if (const uint64_t *words = hintedRow(hint, source, columns)) {
+                lit += static_cast<size_t>(litCount(words, s.chunkColumns));
+                hinted += static_cast<size_t>(s.chunkColumns);
+            }
+        }
+        hintDense = lit * DENSE_SHARE[shift] > hinted;
+    }
     prefetchRow(firstRow);
     for (int cy = firstRow; cy < endRow; ++cy) {
         // A row drawn again starts a new pass over the picture, which
@@ -610,7 +637,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         };
         if (const uint64_t *lit = hintedRow(hint, source, columns)) {
             drawHintedRow(s, cy, buffer, lit, columns, tileShift, mine, otherLacks, nonzero, stale, otherStale, changed,
-                          convert);
+                          hintDense, convert);
             continue;
         }
         if (!compared(cy)) {
