@@ -358,8 +358,9 @@ TEST_F(WineTest, TheProgramIgnoresTheScreensaversArguments) {
     }
 }
 
-// Grey, as what is left of a closed dialog on the screen, is not ice blue.
-bool iceBlue(uint32_t p) { return blue(p) >= green(p) && green(p) >= red(p) && blue(p) > red(p); }
+// Neither grey, as what is left of a closed dialog on the screen, nor the
+// desktop, before the full screen covers it, is ice blue.
+bool iceBlue(uint32_t p) { return p != DESKTOP && blue(p) >= green(p) && green(p) >= red(p) && blue(p) > red(p); }
 
 std::string readAll(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
