@@ -34,7 +34,7 @@ constexpr int RECORDED_FRAMES = 16;
 struct Frames {
     int width = 0, height = 0, zoom = 1, stride = 0; // of the source
     std::vector<std::vector<uint8_t>> dibs;          // consecutive frames, bottom-up DIB rows
-    std::vector<std::vector<uint64_t>> lit;          // the record of lit chunks of each
+    std::vector<std::vector<uint64_t>> lit, changed; // the records of lit and changed chunks of each
     uint32_t litWordsPerRow = 0, litRows = 0;
     uint32_t colours[256] = {};
     std::vector<uint32_t> out[2];
@@ -70,6 +70,8 @@ Frames &framesOf(const Scenario &scenario, int shift) {
         f.litWordsPerRow = lit ? lit->wordsPerRow : 0;
         f.litRows = lit ? std::min<uint32_t>(lit->rows, s.imageHeight) : 0;
         f.lit.emplace_back(lit ? lit->words : nullptr, lit ? lit->words + size_t{lit->wordsPerRow} * f.litRows : nullptr);
+        f.changed.emplace_back(lit ? lit->changed : nullptr,
+                               lit ? lit->changed + size_t{lit->wordsPerRow} * f.litRows : nullptr);
     }
     const PaletteEntry *palette = currentPalette();
     for (int i = 0; i < 256; ++i)
@@ -116,6 +118,7 @@ void runChanges(benchmark::State &state, const Scenario *scenario, int shift, bo
     w32x::ShownCells shown;
     std::vector<RECT> rects;
     int buffer = 0, frame = 0;
+    uint64_t hintFrame = 1;
     size_t rectCount = 0, denseCount = 0;
     // The frame step leaves the image it wrote in the cache: so does the copy.
     std::vector<uint8_t> live(f.dibs[0].size());
@@ -125,8 +128,15 @@ void runChanges(benchmark::State &state, const Scenario *scenario, int shift, bo
         state.ResumeTiming();
         // The record is of image rows, W bytes apart: DIB rows where W is a
         // multiple of 4, as in every scenario.
-        const w32x::LitHint hint = {live.data(), static_cast<uint32_t>(f.stride), f.litRows,
-                                    f.lit[static_cast<size_t>(frame)].data(), f.litWordsPerRow};
+        // Frame 0 again after the last is no next frame: a gap in the count.
+        hintFrame += frame == 0 ? 2 : 1;
+        const w32x::LitHint hint = {live.data(),
+                                    static_cast<uint32_t>(f.stride),
+                                    f.litRows,
+                                    f.lit[static_cast<size_t>(frame)].data(),
+                                    f.changed[static_cast<size_t>(frame)].data(),
+                                    f.litWordsPerRow,
+                                    hintFrame};
         w32x::drawChangedCells(shown, buffer, 2, live.data(), f.width, f.height, f.colours, 0, 0, f.width, f.height, 0,
                                0, f.outWidth(), f.outHeight(), f.target(buffer), true,
                                hinted && f.stride == f.width && f.litRows ? &hint : nullptr);

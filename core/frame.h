@@ -19,11 +19,17 @@ void fadeImage();
 // row's end. The fade writes it as it writes the image, so a presentation
 // can tell the dark chunks without reading them: at desktop sizes nearly
 // every chunk is dark. Exact for the pass's rows, the image's first.
+// `changed`, laid out alike, has a bit set for every chunk that may differ
+// from the picture of the fade numbered frame - 1 (and more: where the
+// plots wrote); frames without a fade between them in this count are not
+// consecutive pictures.
 struct LitChunks {
     const uint64_t *words;
+    const uint64_t *changed;
     uint32_t wordsPerRow;
     uint32_t rows;  // rows recorded: the pass's
     uint32_t width; // bytes a row
+    uint64_t frame; // 1 for the first fade; never 0
 };
 
 // The record of the last fade; null before one, once anything else may have
@@ -32,5 +38,6 @@ struct LitChunks {
 const LitChunks *litChunks();
 
 // For code that writes the image outside the frame step: the record no
-// longer says what the image holds.
+// longer says what the image holds, and the next fade's changes are not
+// taken from the picture before.
 void forgetLitChunks();

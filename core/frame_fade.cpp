@@ -55,8 +55,9 @@ void fadeImageScalar() {
         return;
     }
     uint32_t wordsPerRow = 0;
-    uint64_t *lit = beginLitChunks(s.imageWidth, s.imageHeight + 3, wordsPerRow);
-    litChunksFromBytes(appState.image, s.imageWidth, 0, s.imageHeight + 3, lit, wordsPerRow);
+    uint64_t *changed = nullptr;
+    uint64_t *lit = beginLitChunks(s.imageWidth, s.imageHeight + 3, wordsPerRow, changed);
+    litChunksFromBytes(appState.image, s.imageWidth, 0, s.imageHeight + 3, lit, changed, wordsPerRow);
     finishLitChunks();
 }
 
@@ -65,8 +66,9 @@ namespace {
 // A lane pass with its record of lit chunks.
 template <typename Pass> uint32_t fadeRecorded(const Settings &s, Pass pass) {
     uint32_t wordsPerRow = 0;
-    uint64_t *lit = beginLitChunks(s.imageWidth, s.imageHeight + 3, wordsPerRow);
-    const uint32_t serial = pass(lit, wordsPerRow);
+    uint64_t *changed = nullptr;
+    uint64_t *lit = beginLitChunks(s.imageWidth, s.imageHeight + 3, wordsPerRow, changed);
+    const uint32_t serial = pass(lit, changed, wordsPerRow);
     finishLitChunks();
     return serial;
 }
@@ -204,9 +206,9 @@ uint32_t fadeImageSse2() {
         fadeImageScalar();
         return 0;
     }
-    return fadeRecorded(s, [&](uint64_t *lit, uint32_t wordsPerRow) {
+    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow) {
         return sse2lanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
-                                   wordsPerRow);
+                                   changed, wordsPerRow);
     });
 }
 
@@ -217,9 +219,9 @@ uint32_t fadeImageAvx2() {
         fadeImageScalar();
         return 0;
     }
-    return fadeRecorded(s, [&](uint64_t *lit, uint32_t wordsPerRow) {
+    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow) {
         return avx2lanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
-                                   wordsPerRow);
+                                   changed, wordsPerRow);
     });
 #else
     return fadeImageSse2();
@@ -312,9 +314,9 @@ uint32_t fadeImageNeon() {
         fadeImageScalar();
         return 0;
     }
-    return fadeRecorded(s, [&](uint64_t *lit, uint32_t wordsPerRow) {
+    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow) {
         return neonlanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
-                                   wordsPerRow);
+                                   changed, wordsPerRow);
     });
 }
 

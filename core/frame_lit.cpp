@@ -13,13 +13,15 @@ uint64_t *words = nullptr;
 size_t capacity = 0; // in words
 LitChunks record = {};
 bool trusted = false;
+uint64_t frames = 0; // fades recorded, and a gap for every write of another kind
 
 } // namespace
 
-uint64_t *beginLitChunks(uint32_t width, uint32_t rows, uint32_t &wordsPerRow) {
+uint64_t *beginLitChunks(uint32_t width, uint32_t rows, uint32_t &wordsPerRow, uint64_t *&changed) {
     trusted = false;
+    changed = nullptr;
     wordsPerRow = (width + 16 * 64 - 1) / (16 * 64);
-    const size_t need = size_t{wordsPerRow} * rows;
+    const size_t half = size_t{wordsPerRow} * rows, need = 2 * half;
     if (need > capacity) {
         delete[] words;
         capacity = 0;
@@ -30,15 +32,17 @@ uint64_t *beginLitChunks(uint32_t width, uint32_t rows, uint32_t &wordsPerRow) {
         capacity = need;
     }
     std::memset(words, 0, need * sizeof(uint64_t));
-    record = {words, wordsPerRow, rows, width};
+    changed = words + half;
+    record = {words, changed, wordsPerRow, rows, width, ++frames};
     return words;
 }
 
 void finishLitChunks() { trusted = words != nullptr; }
 
 void litChunksFromBytes(const uint8_t *image, uint32_t width, uint32_t first, uint32_t count, uint64_t *out,
-                        uint32_t wordsPerRow) {
+                        uint64_t *changed, uint32_t wordsPerRow) {
     if (!out) return;
+    std::memset(changed + size_t{first} * wordsPerRow, 0xFF, size_t{count} * wordsPerRow * sizeof(uint64_t));
     for (uint32_t r = first; r < first + count; ++r) {
         const uint8_t *row = image + size_t{r} * width;
         uint64_t *bits = out + size_t{r} * wordsPerRow;
@@ -57,4 +61,9 @@ const LitChunks *litChunks() {
     return &record;
 }
 
-void forgetLitChunks() { trusted = false; }
+void forgetLitChunks() {
+    trusted = false;
+    ++frames; // the next fade's changes are not of the last picture recorded
+}
+
+void litChunksBeforePlots() { trusted = false; }

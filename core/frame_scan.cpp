@@ -2,7 +2,7 @@
 // order, so that a particle's scan sees the ones before it at their new
 // positions, and give the same sums: 32-bit wrapping, as vector lanes add.
 #include "cpu.h"
-#include "frame.h"
+#include "frame_lit.h"
 #include "frame_paths.h"
 #include "frame_step.h"
 
@@ -18,7 +18,7 @@
 #endif
 
 void stepParticlesScalar() {
-    forgetLitChunks(); // the plots light chunks the record does not know
+    litChunksBeforePlots();
     const Settings &s = appState.settings;
     Particle *particles = appState.particles;
     const uint32_t n = s.particleCount, distance = s.detectDistance;
@@ -265,7 +265,7 @@ enum class LaneSet { sse2, avx2, neon };
 
 template <LaneSet LANES>
 bool stepParticlesLanes() {
-    forgetLitChunks();
+    litChunksBeforePlots();
     const Settings &s = appState.settings;
     const uint32_t n = s.particleCount;
     if (n > SCAN_SCRATCH_PARTICLES) {

@@ -10,7 +10,7 @@
 
 // The X11 layer's one extension (win32_subset.h): GDI draws the whole
 // picture whatever it is told, so the hint is nothing here.
-inline void HintLitChunks(HDC, const VOID *, UINT, UINT, const uint64_t *, UINT) {}
+inline void HintLitChunks(HDC, const VOID *, UINT, UINT, const uint64_t *, const uint64_t *, UINT, uint64_t) {}
 #else
 #include "win32_subset.h"
 #endif

@@ -358,9 +358,12 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
 // may take the 8-bit rows at `base`, `pitch` bytes apart, as this says: for
 // each of the first `rows`, `wordsPerRow` words of `words`, bit k % 64 of
 // word k / 64 for the row's bytes [16k, 16k + 16) (the last chunk up to the
-// row's end); a clear bit promises those bytes are all 0. The picture is
-// still read where a bit is set and where no hint covers it.
-void WINAPI HintLitChunks(HDC hdc, const VOID *base, UINT pitch, UINT rows, const uint64_t *words, UINT wordsPerRow);
+// row's end); a clear bit promises those bytes are all 0. `changed` (or
+// null), laid out alike: a clear bit promises the bytes are what they were
+// when the hint numbered `frame` - 1 was given (0: no number). The picture
+// is still read where a lit bit is set and where no hint covers it.
+void WINAPI HintLitChunks(HDC hdc, const VOID *base, UINT pitch, UINT rows, const uint64_t *words,
+                          const uint64_t *changed, UINT wordsPerRow, uint64_t frame);
 
 // Dialogs (implemented by the dialog part of the layer).
 HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,

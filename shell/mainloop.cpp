@@ -75,7 +75,7 @@ void presentFrame() {
     // reading them.
     if (const LitChunks *lit = litChunks())
         HintLitChunks(dc, appState.image, lit->width, lit->rows < s.imageHeight ? lit->rows : s.imageHeight, lit->words,
-                      lit->wordsPerRow);
+                      lit->changed, lit->wordsPerRow, lit->frame);
     if (width % 4 == 0) {
         StretchDIBits(dc, l.imageLeft, l.imageTop, width << s.zoomShift, height << s.zoomShift, 0, 0, width, height,
                       appState.image, info, DIB_RGB_COLORS, SRCCOPY);

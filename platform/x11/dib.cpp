@@ -88,7 +88,8 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
     return 1;
 }
 
-void WINAPI HintLitChunks(HDC hdc, const VOID *base, UINT pitch, UINT rows, const uint64_t *words, UINT wordsPerRow) {
+void WINAPI HintLitChunks(HDC hdc, const VOID *base, UINT pitch, UINT rows, const uint64_t *words,
+                          const uint64_t *changed, UINT wordsPerRow, uint64_t frame) {
     auto *dc = reinterpret_cast<DeviceContext *>(hdc);
     WindowRecord *w = dc ? findWindow(dc->window ? dc->window->handle() : nullptr) : nullptr;
     if (!w) return;
@@ -97,7 +98,7 @@ void WINAPI HintLitChunks(HDC hdc, const VOID *base, UINT pitch, UINT rows, cons
         w->dc.hint = {};
         return;
     }
-    w->dc.hint = {static_cast<const uint8_t *>(base), pitch, rows, words, wordsPerRow};
+    w->dc.hint = {static_cast<const uint8_t *>(base), pitch, rows, words, changed, wordsPerRow, frame};
 }
 
 int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,

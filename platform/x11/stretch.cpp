@@ -431,13 +431,15 @@ int litCount(const uint64_t *lit, int chunks) {
 
 // A row whose dark chunks the hint tells: nothing is compared and no copy
 // of the row is kept (`known` 3). A chunk that is lit now, or was drawn lit,
-// is taken as changed; a dark one that showed dark is drawn only where this
-// buffer lacks it. A row with nothing known of what it shows, and a row
+// is taken as changed, but for a lit one that `sinceLast` (the hint's
+// changes, where they hold for this row) says is unchanged; a chunk that is
+// not taken as changed is drawn only where this buffer lacks it. A row with nothing known of what it shows, and a row
 // lit as densely as a dense picture changes (DENSE_SHARE) or of a picture
 // that is (`denseDraw`), is drawn whole, as one span put as one band. `convert(c0, c1)` draws cells [c0, c1) of
 // the row into the buffer.
 template <typename Convert>
-void drawHintedRow(ShownCells &s, int cy, int buffer, const uint64_t *lit, int columns, int tileShift, uint8_t mine,
+void drawHintedRow(ShownCells &s, int cy, int buffer, const uint64_t *lit, const uint64_t *sinceLast, int columns,
+                   int tileShift, uint8_t mine,
                    uint8_t otherLacks, uint8_t *nonzero, uint8_t *stale, uint8_t *otherStale, uint8_t *changed,
                    bool denseDraw, const Convert &convert) {
     const size_t at = static_cast<size_t>(cy);
@@ -467,15 +469,15 @@ void drawHintedRow(ShownCells &s, int cy, int buffer, const uint64_t *lit, int c
     int spanStart = -1, spanEnd = -1;
     bool anyNonzero = false, otherMarked = false;
     const auto visit = [&](int k) {
-        const bool bright = isLit(k), change = bright || nonzero[k];
+        const bool bright = isLit(k);
+        const bool change = bright ? !sinceLast || (sinceLast[k / 64] >> (k % 64) & 1) : nonzero[k] != 0;
         if (change) {
             nonzero[k] = bright;
             changed[k >> tileShift] = 1;
             if (otherStale) otherStale[k] = 1, otherMarked = true;
-        } else if (!stale[k]) {
-            return;
         }
-        anyNonzero |= bright;
+        anyNonzero |= nonzero[k] != 0;
+        if (!change && !stale[k]) return;
         stale[k] = 0;
         const int c0 = k * CHUNK_CELLS;
         if (spanEnd != c0) {
@@ -546,6 +548,8 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         s.whole.assign(static_cast<size_t>(s.rows), 0);
         s.pass.assign(static_cast<size_t>(s.rows), 0);
         s.busy.assign(static_cast<size_t>(s.rows), BUSY_NONZERO | BUSY_STALE << 0 | BUSY_STALE << 1);
+        s.rowFrame.assign(static_cast<size_t>(s.rows), 0);
+        s.rowFrom.assign(static_cast<size_t>(s.rows), nullptr);
         s.dense = false;
     }
     // Dense pictures: every row but the sampled ones is drawn whole, with
@@ -636,10 +640,19 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
                       static_cast<size_t>(target.stride), stream);
         };
         if (const uint64_t *lit = hintedRow(hint, source, columns)) {
-            drawHintedRow(s, cy, buffer, lit, columns, tileShift, mine, otherLacks, nonzero, stale, otherStale, changed,
-                          hintDense, convert);
+            // The hint's changes hold for a row drawn from the same source
+            // row of the frame before.
+            const uint64_t *sinceLast = nullptr;
+            if (hint->changed && hint->frame && s.rowFrame[static_cast<size_t>(cy)] + 1 == hint->frame &&
+                s.rowFrom[static_cast<size_t>(cy)] == source)
+                sinceLast = hint->changed + (lit - hint->words);
+            s.rowFrame[static_cast<size_t>(cy)] = hint->frame;
+            s.rowFrom[static_cast<size_t>(cy)] = source;
+            drawHintedRow(s, cy, buffer, lit, sinceLast, columns, tileShift, mine, otherLacks, nonzero, stale,
+                          otherStale, changed, hintDense, convert);
             continue;
         }
+        s.rowFrame[static_cast<size_t>(cy)] = 0;
         if (!compared(cy)) {
             // The whole row, as a full conversion draws it; what it shows is
             // then all in `cells` (or not kept), and the other buffer lacks

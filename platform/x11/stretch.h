@@ -48,12 +48,16 @@ int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t
 // `pitch` bytes from `base`, and for each of the first `rows` one bit per 16
 // bytes from the row's start, `words` holding `wordsPerRow` words a row (bit
 // k % 64 of word k / 64). A clear bit promises that those bytes are all 0;
-// a set one promises nothing. The caller's hint (HintLitChunks).
+// a set one promises nothing. `changed`, laid out alike, if not null: a
+// clear bit promises the bytes are what they were when the hint of frame
+// `frame` - 1 was given. The caller's hint (HintLitChunks).
 struct LitHint {
     const uint8_t *base = nullptr;
     uint32_t pitch = 0, rows = 0;
     const uint64_t *words = nullptr;
+    const uint64_t *changed = nullptr;
     uint32_t wordsPerRow = 0;
+    uint64_t frame = 0;
 };
 
 constexpr int TILE_PIXELS_WIDE = 64, TILE_PIXELS_HIGH = 16;
@@ -79,6 +83,10 @@ struct ShownCells {
     // bit 1 + b: some chunk may have its `stale[b]` flag set. A row with
     // none of them whose source is known dark needs no look at all.
     std::vector<uint8_t> busy;
+    // Per cell row: the hint's frame and source row it was last drawn from,
+    // 0 where it was drawn without a hint.
+    std::vector<uint64_t> rowFrame;
+    std::vector<const uint8_t *> rowFrom;
     RECT pending = {};             // also to be put: changes of a grid given up
     std::vector<uint8_t> rowDark;  // scratch: per chunk of a source row, whether it is all index 0
     std::vector<int> rowLook;      // scratch: the chunks of a row to look at
@@ -97,8 +105,9 @@ constexpr int SAMPLE_ROWS = 16;
 // nothing drawn, for calls that are not a zoom of 1, 2 or 4 of a source
 // inside the DIB; draw those with stretchDib8 and then forgetShown. With a
 // `hint` the rows it covers are neither read for their dark chunks nor
-// compared: their lit chunks are drawn as changed, and a row that is dark,
-// showed dark and is all in this buffer is passed over.
+// compared: their lit chunks are drawn as changed, but for those the hint
+// says are unchanged since the row was drawn from the frame before, and a
+// row that is dark, showed dark and is all in this buffer is passed over.
 bool drawChangedCells(ShownCells &shown, int buffer, int buffers, const uint8_t *bits, int dibWidth, int dibHeight,
                       const uint32_t colours[256], int xSrc, int ySrc, int srcWidth, int srcHeight, int xDest, int yDest,
                       int destWidth, int destHeight, const Pixels32 &target, bool stream = false,

@@ -39,7 +39,11 @@ protected:
     // Where the record of lit chunks that the fade left differs from the
     // image's bytes, row by row over the pass; empty when it says exactly
     // which chunks hold a pixel other than 0.
-    static std::string litChunksDifference() {
+    //
+    // With the picture before the fade, `before`, also where a chunk changed
+    // (or held a 255, as a plot's) and its changed bit is clear; and, with
+    // `exactChanges`, where a bit is set for a chunk that did neither.
+    static std::string litChunksDifference(const uint8_t *before = nullptr, bool exactChanges = false) {
         const Settings &s = appState.settings;
         const LitChunks *lit = litChunks();
         if (!lit) return "no record of lit chunks";
@@ -53,6 +57,15 @@ protected:
                 const bool said = lit->words[size_t{r} * lit->wordsPerRow + k / 64] >> (k % 64) & 1;
                 if (bright != said)
                     return "row " + std::to_string(r) + " chunk " + std::to_string(k) + (bright ? " is lit" : " is dark");
+                if (!before) continue;
+                const size_t at = size_t{r} * w + 16 * k, n = std::min(16u, w - 16 * k);
+                bool changed = false;
+                for (size_t i = at; i < at + n; ++i) changed |= before[i] != appState.image[i] || before[i] == 255;
+                const bool saidChanged = lit->changed[size_t{r} * lit->wordsPerRow + k / 64] >> (k % 64) & 1;
+                if (changed && !saidChanged)
+                    return "row " + std::to_string(r) + " chunk " + std::to_string(k) + " changed unsaid";
+                if (exactChanges && !changed && saidChanged)
+                    return "row " + std::to_string(r) + " chunk " + std::to_string(k) + " said changed, is not";
             }
         return "";
     }
@@ -101,11 +114,18 @@ protected:
         referenceFadeImage();
         const FrameState want = captureState();
         uint32_t serial = 0;
+        const Settings &s = appState.settings;
+        restoreState(start);
+        const std::vector<uint8_t> before(appState.image, appState.image + size_t{s.imageWidth} * (s.imageHeight + 3));
         for (Path path : availablePaths()) {
             restoreState(start);
-            serial = std::max(serial, runFade(path));
+            const uint32_t rows = runFade(path);
+            serial = std::max(serial, rows);
             EXPECT_EQ(stateDifference(want, captureState()), "") << what << " " << pathName(path);
-            EXPECT_EQ(litChunksDifference(), "") << what << " " << pathName(path);
+            // The lanes tell changes chunk by chunk; serial rows and the
+            // scalar pass say all changed.
+            const bool lanes = path != Path::scalar && rows == 0 && s.imageWidth >= 32;
+            EXPECT_EQ(litChunksDifference(before.data(), lanes), "") << what << " " << pathName(path);
         }
         restoreState(start);
         return serial;

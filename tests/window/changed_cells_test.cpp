@@ -118,31 +118,41 @@ struct RunCase {
 };
 void PrintTo(const RunCase &c, std::ostream *os) { *os << c.name; }
 
-// What a caller tells of the picture's dark chunks (LitHint): nothing, the
-// exact bits, or bits that also say "lit" of many dark chunks and cover only
-// the first two thirds of the rows (a promise that is true but loose).
+// What a caller tells of the picture's dark chunks and of its changes since
+// the frame before (LitHint): nothing, the exact bits, or bits that also say
+// "lit" of many dark chunks and "changed" of many unchanged ones and cover
+// only the first two thirds of the rows (a promise that is true but loose).
 enum class Hint { none, exact, loose };
 
 struct LitBits {
-    std::vector<uint64_t> words;
+    std::vector<uint64_t> words, changed;
     uint32_t wordsPerRow = 0;
     w32x::LitHint hint;
 
-    // The bits of `picture`, whose rows are `stride` bytes apart.
-    void take(const Picture &picture, Hint how, std::mt19937 &random) {
+    // The bits of `picture`, whose rows are `stride` bytes apart, and of its
+    // changes from `before`, the picture of frame `frame` - 1.
+    void take(const Picture &picture, const std::vector<uint8_t> &before, uint64_t frame, Hint how,
+              std::mt19937 &random) {
         if (how == Hint::none) return;
         const uint32_t pitch = static_cast<uint32_t>(picture.stride);
         wordsPerRow = (pitch + 1023) / 1024;
         const uint32_t rows = how == Hint::loose ? static_cast<uint32_t>(picture.height) * 2 / 3 : picture.height;
         words.assign(static_cast<size_t>(wordsPerRow) * rows, 0);
+        changed = words;
         for (uint32_t r = 0; r < rows; ++r)
             for (uint32_t k = 0; 16 * k < pitch; ++k) {
-                const uint8_t *chunk = picture.row(static_cast<int>(r)) + 16 * k;
-                const bool lit = std::any_of(chunk, chunk + std::min(16u, pitch - 16 * k), [](uint8_t b) { return b; }) ||
+                const size_t at = size_t{r} * pitch + 16 * k, n = std::min(16u, pitch - 16 * k);
+                const uint8_t *chunk = picture.bits.data() + at;
+                const bool lit = std::any_of(chunk, chunk + n, [](uint8_t b) { return b; }) ||
                                  (how == Hint::loose && random() % 3 == 0);
-                if (lit) words[size_t{r} * wordsPerRow + k / 64] |= uint64_t{1} << (k % 64);
+                const bool differs = before.size() != picture.bits.size() ||
+                                     !std::equal(chunk, chunk + n, before.data() + at) ||
+                                     (how == Hint::loose && random() % 3 == 0);
+                const uint64_t bit = uint64_t{1} << (k % 64);
+                if (lit) words[size_t{r} * wordsPerRow + k / 64] |= bit;
+                if (differs) changed[size_t{r} * wordsPerRow + k / 64] |= bit;
             }
-        hint = {picture.bits.data(), pitch, rows, words.data(), wordsPerRow};
+        hint = {picture.bits.data(), pitch, rows, words.data(), changed.data(), wordsPerRow, frame};
     }
     const w32x::LitHint *get() const { return hint.words ? &hint : nullptr; }
 };
@@ -180,18 +190,29 @@ void ChangedCellsTest::runFrames(Hint hinted) {
     std::mt19937 random(0xC0FFEEu);
     Image expected(c.windowWidth, c.windowHeight, WIPED);
 
+    uint64_t hintFrame = 0;
     for (int frame = 0; frame < 400; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         // The picture: a step, or back to the one of two frames ago.
         history.push_back(picture.bits);
+        // Frames numbered in a row, with a gap now and then: a hint whose
+        // frame is not the next says nothing of changes, and here its
+        // changes are from the picture before the last.
+        const bool gap = frame % 19 == 7 && history.size() >= 2;
+        hintFrame += gap ? 2 : 1;
+        // With a hint, every other move is up and down only, and shows the
+        // same picture: the rows still start where the hint's rows do, each
+        // showing another, whose lit chunks are all unchanged.
+        const bool verticalMove = hinted != Hint::none && frame % 100 == 75;
         if (frame % 13 == 6 && history.size() >= 3)
             picture.bits = history[history.size() - 3];
-        else if (frame % 17 != 9) // some frames show the same picture again
+        else if (frame % 17 != 9 && !verticalMove) // some frames show the same picture again
             picture.step((frame / 60) % 2 ? c.imageWidth * c.imageHeight / 20 : 0); // sparse and dense spells
         if (frame % 37 == 20) setPalette(static_cast<uint32_t>(frame));
         if (frame % 50 == 25) { // the picture moves, partly off the window
             xDest = -static_cast<int>(random() % static_cast<uint32_t>(c.imageWidth * zoom / 3 + 1));
             yDest = -static_cast<int>(random() % static_cast<uint32_t>(c.imageHeight * zoom / 3 + 1));
+            if (verticalMove) xDest = 0;
         }
         if (frame % 23 == 11) {
             // A put with no draw before it, as an EndPaint after nothing
@@ -228,7 +249,8 @@ void ChangedCellsTest::runFrames(Hint hinted) {
         }
         const int drawn = p.current;
         LitBits lit;
-        lit.take(picture, frame % 29 == 14 ? Hint::none : hinted, random);
+        lit.take(picture, gap ? history[history.size() - 2] : history.back(), hintFrame,
+                 frame % 29 == 14 ? Hint::none : hinted, random);
         // Stores through the cache and around it, in turn: the same bytes.
         for (const Call &call : calls) p.draw(call, colours, frame % 3 == 1, lit.get());
         p.put();
