@@ -119,7 +119,7 @@ void runChanges(benchmark::State &state, const Scenario *scenario, int shift, bo
     std::vector<RECT> rects;
     int buffer = 0, frame = 0;
     uint64_t hintFrame = 1;
-    size_t rectCount = 0, denseCount = 0;
+    size_t rectCount = 0, denseCount = 0, pixelsPut = 0;
     // The frame step leaves the image it wrote in the cache: so does the copy.
     std::vector<uint8_t> live(f.dibs[0].size());
     for (auto _ : state) {
@@ -142,6 +142,7 @@ void runChanges(benchmark::State &state, const Scenario *scenario, int shift, bo
                                hinted && f.stride == f.width && f.litRows ? &hint : nullptr);
         w32x::takeChangedRects(shown, buffer, rects);
         rectCount += rects.size();
+        for (const RECT &r : rects) pixelsPut += size_t(r.right - r.left) * size_t(r.bottom - r.top);
         denseCount += shown.dense;
         buffer ^= 1;
         frame = (frame + 1) % RECORDED_FRAMES;
@@ -149,6 +150,7 @@ void runChanges(benchmark::State &state, const Scenario *scenario, int shift, bo
     }
     perPixel(state, f);
     state.counters["rects"] = double(rectCount) / double(state.iterations());
+    state.counters["put_kB"] = 4.0 * double(pixelsPut) / double(state.iterations()) / 1000; // 4 bytes a pixel
     state.counters["dense"] = double(denseCount) / double(state.iterations()); // share of frames drawn whole
 }
 

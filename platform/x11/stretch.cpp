@@ -433,10 +433,11 @@ int litCount(const uint64_t *lit, int chunks) {
 // of the row is kept (`known` 3). A chunk that is lit now, or was drawn lit,
 // is taken as changed, but for a lit one that `sinceLast` (the hint's
 // changes, where they hold for this row) says is unchanged; a chunk that is
-// not taken as changed is drawn only where this buffer lacks it. A row with nothing known of what it shows, and a row
-// lit as densely as a dense picture changes (DENSE_SHARE) or of a picture
-// that is (`denseDraw`), is drawn whole, as one span put as one band. `convert(c0, c1)` draws cells [c0, c1) of
-// the row into the buffer.
+// not taken as changed is drawn only where this buffer lacks it. A row
+// with nothing known of what it shows, and every row of a picture lit as
+// densely as a dense picture changes (`denseDraw`, DENSE_SHARE), is drawn
+// whole, as one span put as one band. `convert(c0, c1)` draws cells
+// [c0, c1) of the row into the buffer.
 template <typename Convert>
 void drawHintedRow(ShownCells &s, int cy, int buffer, const uint64_t *lit, const uint64_t *sinceLast, int columns,
                    int tileShift, uint8_t mine,
@@ -446,8 +447,7 @@ void drawHintedRow(ShownCells &s, int cy, int buffer, const uint64_t *lit, const
     uint8_t &busy = s.busy[at];
     const int chunks = s.chunkColumns;
     const auto isLit = [&](int k) { return (lit[k / 64] >> (k % 64) & 1) != 0; };
-    if ((s.known[at] != 1 && s.known[at] != 3) || denseDraw ||
-        static_cast<size_t>(litCount(lit, chunks)) * DENSE_SHARE[s.shift] > static_cast<size_t>(chunks)) {
+    if ((s.known[at] != 1 && s.known[at] != 3) || denseDraw) {
         convert(0, columns);
         // Every chunk may show lit: the next draw that is not whole looks
         // at them all once.
