@@ -65,6 +65,7 @@ namespace {
 
 // A lane pass with its record of lit chunks.
 template <typename Pass> uint32_t fadeRecorded(const Settings &s, Pass pass) {
+    if (!litChunksWanted()) return pass(nullptr, nullptr, 0);
     uint32_t wordsPerRow = 0;
     uint64_t *changed = nullptr;
     uint64_t *lit = beginLitChunks(s.imageWidth, s.imageHeight + 3, wordsPerRow, changed);

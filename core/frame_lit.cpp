@@ -15,7 +15,31 @@ LitChunks record = {};
 bool trusted = false;
 uint64_t frames = 0; // fades recorded, and a gap for every write of another kind
 
+// Dense pictures: the presentation draws them whole anyway, and recording
+// costs their fade a third more (at 400 x 300 with 300 particles). Where
+// the last record found more than one chunk in DENSE_LIT lit, only one fade
+// in RECHECK_FADES records, to tell when the picture thins out.
+constexpr size_t DENSE_LIT = 4;
+constexpr uint32_t RECHECK_FADES = 16;
+bool lastDense = false;
+uint32_t unrecorded = 0;
+bool always = false;
+
 } // namespace
+
+bool litChunksWanted() {
+    if (always || !lastDense || ++unrecorded >= RECHECK_FADES) {
+        unrecorded = 0;
+        return true;
+    }
+    forgetLitChunks(); // this fade's picture goes unrecorded
+    return false;
+}
+
+void recordLitChunksOnEveryFade(bool on) {
+    always = on;
+    lastDense = false;
+}
 
 uint64_t *beginLitChunks(uint32_t width, uint32_t rows, uint32_t &wordsPerRow, uint64_t *&changed) {
     trusted = false;
@@ -37,7 +61,14 @@ uint64_t *beginLitChunks(uint32_t width, uint32_t rows, uint32_t &wordsPerRow, u
     return words;
 }
 
-void finishLitChunks() { trusted = words != nullptr; }
+void finishLitChunks() {
+    trusted = words != nullptr;
+    if (!trusted) return;
+    const uint32_t chunks = (record.width + 15) / 16;
+    size_t lit = 0;
+    for (size_t i = 0; i < size_t{record.wordsPerRow} * record.rows; ++i) lit += __builtin_popcountll(words[i]);
+    lastDense = lit * DENSE_LIT > size_t{chunks} * record.rows;
+}
 
 void litChunksFromBytes(const uint8_t *image, uint32_t width, uint32_t first, uint32_t count, uint64_t *out,
                         uint64_t *changed, uint32_t wordsPerRow) {

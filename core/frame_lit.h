@@ -14,6 +14,13 @@ uint64_t *beginLitChunks(uint32_t width, uint32_t rows, uint32_t &wordsPerRow, u
 // The fade has written every row's words: litChunks() hands them out.
 void finishLitChunks();
 
+// Whether this fade is to record: not most fades of dense pictures. False
+// also forgets the record, which would not say what this fade leaves.
+bool litChunksWanted();
+
+// For tests: every fade records, whatever the pictures before it were.
+void recordLitChunksOnEveryFade(bool on);
+
 // Sets the lit bits of rows [first, first + count) from the image's bytes,
 // and all their changed bits, for rows the fade wrote one after another (the
 // serial pass) rather than in lanes.

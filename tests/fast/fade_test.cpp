@@ -10,6 +10,7 @@
 
 #include "fast_fixture.h"
 #include "frame.h"
+#include "frame_lit.h"
 
 namespace {
 
@@ -36,6 +37,15 @@ const char *contentName(Content c) {
 
 class FadeTest : public FastTest {
 protected:
+    void SetUp() override {
+        FastTest::SetUp();
+        recordLitChunksOnEveryFade(true);
+    }
+    void TearDown() override {
+        recordLitChunksOnEveryFade(false);
+        FastTest::TearDown();
+    }
+
     // Where the record of lit chunks that the fade left differs from the
     // image's bytes, row by row over the pass; empty when it says exactly
     // which chunks hold a pixel other than 0.
@@ -311,6 +321,40 @@ TEST_F(FadeTest, TheRecordOfLitChunksGoesWithAnyOtherWriteOfTheImage) {
     newBlock(400, 300, 300);
     for (int frame = 0; frame < 30; ++frame) computeFrame();
     EXPECT_EQ(litChunksDifference(), "");
+}
+
+} // namespace
+
+namespace {
+
+// Dense pictures are recorded one fade in 16, to tell when they thin out;
+// sparse ones every fade. Whichever it is, a record is exact.
+TEST_F(FadeTest, DensePicturesAreRecordedNowAndThen) {
+    recordLitChunksOnEveryFade(false);
+    newBlock(400, 300, 0);
+    // Dense: every byte random; sparse: 50 bright bytes on black.
+    const auto recordsOf = [](int fades, bool dense) {
+        int records = 0;
+        for (int f = 0; f < fades; ++f) {
+            if (dense) {
+                fill(Content::dense, static_cast<uint32_t>(f));
+            } else {
+                fill(Content::flat, 0, 0);
+                std::mt19937 random(static_cast<uint32_t>(f));
+                for (int i = 0; i < 50; ++i) appState.image[random() % 120000] = 255;
+            }
+            fadeImage();
+            if (!litChunks()) continue;
+            ++records;
+            EXPECT_EQ(litChunksDifference(), "") << (dense ? "dense" : "sparse") << " fade " << f;
+        }
+        return records;
+    };
+    const int dense = recordsOf(64, true);
+    EXPECT_GE(dense, 4);
+    EXPECT_LE(dense, 6);
+    recordsOf(16, false); // the recheck finds it sparse
+    EXPECT_EQ(recordsOf(20, false), 20);
 }
 
 } // namespace
