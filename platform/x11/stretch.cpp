@@ -421,11 +421,34 @@ unsigned hintedLooks(const uint64_t *lit, const uint8_t *nonzero, const uint8_t 
     return m;
 }
 
+// Whether any of `n` bytes is not 0, eight at a time.
+bool anyByte(const uint8_t *p, size_t n) {
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, p + i, sizeof eight);
+        any |= eight;
+    }
+    for (; i < n; ++i) any |= p[i];
+    return any != 0;
+}
+
+// Bits set, without the instruction (not in the baseline instruction set):
+// most words of a desktop picture's record are 0 and cost one test.
+int bitsSet(uint64_t x) {
+    if (!x) return 0;
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
 // Chunks of a row the hint says are lit, of its first `chunks`.
 int litCount(const uint64_t *lit, int chunks) {
     int n = 0, k = 0;
-    for (; k + 64 <= chunks; k += 64) n += __builtin_popcountll(lit[k / 64]);
-    if (k < chunks) n += __builtin_popcountll(lit[k / 64] & ((uint64_t{1} << (chunks - k)) - 1));
+    for (; k + 64 <= chunks; k += 64) n += bitsSet(lit[k / 64]);
+    if (k < chunks) n += bitsSet(lit[k / 64] & ((uint64_t{1} << (chunks - k)) - 1));
     return n;
 }
 
@@ -774,6 +797,15 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
             // A band drawn whole into this buffer: one run, no tile looked at.
             bool wholeBand = true;
             for (int cy = r0; cy < r1 && wholeBand; ++cy) wholeBand = s.whole[static_cast<size_t>(cy)] == buffer + 1;
+            // A band with no tile to put: nothing to look at either (most
+            // bands of a desktop picture).
+            if (!wholeBand && !anyByte(s.changed.data() + static_cast<size_t>(r0) * s.tileColumns,
+                                       static_cast<size_t>(r1 - r0) * s.tileColumns)) {
+                for (int cy = r0; cy < r1; ++cy)
+                    if (s.whole[static_cast<size_t>(cy)] == buffer + 1) s.whole[static_cast<size_t>(cy)] = 0;
+                above.clear();
+                continue;
+            }
             if (wholeBand) {
                 std::memset(s.changed.data() + static_cast<size_t>(r0) * s.tileColumns, 0,
                             static_cast<size_t>(r1 - r0) * s.tileColumns);
