@@ -457,20 +457,19 @@ int litCount(const uint64_t *lit, int chunks) {
 // is taken as changed, but for a lit one that `sinceLast` (the hint's
 // changes, where they hold for this row) says is unchanged; a chunk that is
 // not taken as changed is drawn only where this buffer lacks it. A row
-// with nothing known of what it shows, and every row of a picture lit as
-// densely as a dense picture changes (`denseDraw`, DENSE_SHARE), is drawn
-// whole, as one span put as one band. `convert(c0, c1)` draws cells
+// with nothing known of what it shows is drawn whole, as one span put as
+// one band. `convert(c0, c1)` draws cells
 // [c0, c1) of the row into the buffer.
 template <typename Convert>
 void drawHintedRow(ShownCells &s, int cy, int buffer, const uint64_t *lit, const uint64_t *sinceLast, int columns,
                    int tileShift, uint8_t mine,
                    uint8_t otherLacks, uint8_t *nonzero, uint8_t *stale, uint8_t *otherStale, uint8_t *changed,
-                   bool denseDraw, const Convert &convert) {
+                   const Convert &convert) {
     const size_t at = static_cast<size_t>(cy);
     uint8_t &busy = s.busy[at];
     const int chunks = s.chunkColumns;
     const auto isLit = [&](int k) { return (lit[k / 64] >> (k % 64) & 1) != 0; };
-    if ((s.known[at] != 1 && s.known[at] != 3) || denseDraw) {
+    if (s.known[at] != 1 && s.known[at] != 3) {
         convert(0, columns);
         // Every chunk may show lit: the next draw that is not whole looks
         // at them all once.
@@ -575,6 +574,26 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         s.rowFrom.assign(static_cast<size_t>(s.rows), nullptr);
         s.dense = false;
     }
+    const int firstRow = (top - originY) >> shift, endRow = ((bottom - 1 - originY) >> shift) + 1;
+    // A hinted picture lit as densely as a dense one changes is drawn as
+    // pictures without a hint are: whole rows, a few sampled to tell when
+    // it thins out (taking turns with hinted draws cost the defaults' picture
+    // more than either way alone).
+    bool hintDense = false;
+    if (hint) {
+        size_t lit = 0, hinted = 0;
+        for (int cy = firstRow; cy < endRow; ++cy) {
+            const int y = std::max(top, originY + cy * zoom);
+            const uint8_t *source = sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y) +
+                                    ((originX - xDest) >> shift);
+            if (const uint64_t *words = hintedRow(hint, source, columns)) {
+                lit += static_cast<size_t>(litCount(words, s.chunkColumns));
+                hinted += static_cast<size_t>(s.chunkColumns);
+            }
+        }
+        hintDense = lit * DENSE_SHARE[shift] > hinted;
+    }
+    if (hintDense) hint = nullptr;
     // Dense pictures: every row but the sampled ones is drawn whole, with
     // no copy kept but of the rows to be sampled next. Rows the hint covers
     // are never compared, so a hinted draw has nothing to sample.
@@ -620,22 +639,6 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         (void)cy;
 #endif
     };
-    const int firstRow = (top - originY) >> shift, endRow = ((bottom - 1 - originY) >> shift) + 1;
-    // A hinted picture lit as densely as a dense one changes is drawn whole.
-    bool hintDense = false;
-    if (hint) {
-        size_t lit = 0, hinted = 0;
-        for (int cy = firstRow; cy < endRow; ++cy) {
-            const int y = std::max(top, originY + cy * zoom);
-            const uint8_t *source = sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y) +
-                                    ((originX - xDest) >> shift);
-            if (const uint64_t *words = hintedRow(hint, source, columns)) {
-                lit += static_cast<size_t>(litCount(words, s.chunkColumns));
-                hinted += static_cast<size_t>(s.chunkColumns);
-            }
-        }
-        hintDense = lit * DENSE_SHARE[shift] > hinted;
-    }
     prefetchRow(firstRow);
     for (int cy = firstRow; cy < endRow; ++cy) {
         // A row drawn again starts a new pass over the picture, which
@@ -672,7 +675,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             s.rowFrame[static_cast<size_t>(cy)] = hint->frame;
             s.rowFrom[static_cast<size_t>(cy)] = source;
             drawHintedRow(s, cy, buffer, lit, sinceLast, columns, tileShift, mine, otherLacks, nonzero, stale,
-                          otherStale, changed, hintDense, convert);
+                          otherStale, changed, convert);
             continue;
         }
         s.rowFrame[static_cast<size_t>(cy)] = 0;
