@@ -534,6 +534,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         return false;
     const int shift = integerZoom(dibWidth, dibHeight, xSrc, ySrc, srcWidth, srcHeight, destWidth, destHeight);
     if (shift < 0) return false;
+    if (hint && (!hint->words || hint->pitch == 0)) hint = nullptr; // a hint that says nothing
     const int zoom = 1 << shift;
     const int originX = (xDest & (zoom - 1)) ? (xDest & (zoom - 1)) - zoom : 0;
     const int originY = (yDest & (zoom - 1)) ? (yDest & (zoom - 1)) - zoom : 0;

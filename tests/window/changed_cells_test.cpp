@@ -320,3 +320,30 @@ TEST(StretchDarkRuns, SameAsPixelByPixel) {
 }
 
 } // namespace
+
+namespace {
+
+// A hint that says nothing (the device context's, before HintLitChunks)
+// leaves the draws as they are without one: a dense picture is drawn in
+// whole rows, keeping no copy of most of them.
+TEST(ChangedCellsHint, AnEmptyHintIsNoHint) {
+    std::vector<uint8_t> known[2];
+    for (const bool empty : {false, true}) {
+        Presentation p(200, 150, 2);
+        Picture picture(200, 150, 11);
+        uint32_t colours[256];
+        for (uint32_t i = 0; i < 256; ++i) colours[i] = 0xFF000000u | i;
+        const w32x::LitHint nothing;
+        for (int frame = 0; frame < 8; ++frame) {
+            picture.step(200 * 150 / 4);
+            p.draw({picture.bits.data(), 200, 150, 0, 0, 200, 150, 0, 0, 200, 150}, colours, true,
+                   empty ? &nothing : nullptr);
+            p.put();
+        }
+        known[empty] = p.shown.known;
+    }
+    EXPECT_EQ(known[0], known[1]);
+    EXPECT_GT(std::count(known[0].begin(), known[0].end(), 2), 100); // drawn whole, no copy kept
+}
+
+} // namespace
