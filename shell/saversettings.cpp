@@ -203,7 +203,10 @@ SaverSettings readSaverSettings() {
     char value[64];
     for (int g = 0; g < OPTION_GROUP_COUNT; ++g) {
         const OptionGroup &group = OPTION_GROUPS[g];
-        if (isWindowGroup(group)) continue;
+        if (isWindowGroup(group)) {
+            saved.choices.chosen[g] = ID_WINDOW_DESKTOP;
+            continue;
+        }
         GetPrivateProfileStringA(SECTION, keyOf(group), "", value, sizeof value, file.c_str());
         saved.choices.chosen[g] = buttonByWord(group, value);
     }
@@ -220,10 +223,7 @@ void runSaverSettings(HWND owner) {
     // them, so that its commands, guards and "Reset to default" are the
     // program's own.
     startRun(std::nullopt, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    StartChoices choices = saved.choices;
-    for (int g = 0; g < OPTION_GROUP_COUNT; ++g)
-        if (isWindowGroup(OPTION_GROUPS[g])) choices.chosen[g] = ID_WINDOW_DESKTOP;
-    applyStartChoices(choices);
+    applyStartChoices(saved.choices);
     HWND dialog = CreateDialogParamA(shellState.moduleInstance, "Options", owner, SettingsDialogProc, 0);
     if (!dialog) ExitProcess(0);
     ShowWindow(dialog, SW_SHOW);

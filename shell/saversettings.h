@@ -13,8 +13,8 @@ inline constexpr uint32_t SAVER_DEFAULT_FPS = 30;
 
 struct SaverSettings {
     // A button ID per group of the option table, or 0 for the group's
-    // default. The window size is never kept: the screensaver fills its
-    // window.
+    // default. The window size is never kept: it is always "desktop", as
+    // the screensaver fills its window.
     StartChoices choices;
     uint32_t framesPerSecond = SAVER_DEFAULT_FPS;
 };

@@ -75,17 +75,15 @@ bool registerSaverClass() {
     return RegisterClassA(&wc) != 0;
 }
 
-void choose(StartChoices &choices, int32_t id) {
-    const OptionGroup *group = nullptr;
-    if (findOptionButton(id, &group)) choices.chosen[group - OPTION_GROUPS] = id;
-}
-
 // The picture with the kept settings, as "desktop" fills a screen of this
 // size (at 1x for the preview); the pace to show it at.
 uint32_t startPicture(int32_t width, int32_t height, bool preview) {
     SaverSettings saved = readSaverSettings();
-    choose(saved.choices, ID_WINDOW_DESKTOP);
-    if (preview) choose(saved.choices, ID_ZOOM_1X);
+    if (preview) {
+        const OptionGroup *zoom = nullptr;
+        findOptionButton(ID_ZOOM_1X, &zoom);
+        saved.choices.chosen[zoom - OPTION_GROUPS] = ID_ZOOM_1X;
+    }
     startRun(std::nullopt, width, height);
     applyStartChoices(saved.choices);
     return saved.framesPerSecond;

@@ -5,7 +5,6 @@
 // the screensaver's kept settings included.
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,11 +43,6 @@ std::string uninstallEntry() {
     if (at == std::string::npos) return {};
     const size_t end = reg.find("\n\n", at);
     return reg.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-fs::path settingsFolder() {
-    const passwd *user = getpwuid(getuid());
-    return DRIVE_C / "users" / (user ? user->pw_name : "") / "AppData" / "Roaming" / "particles";
 }
 
 int ignoreXErrors(Display *, XErrorEvent *) { return 0; }

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,14 +142,6 @@ protected:
         xtest::stopServer(server);
     }
 
-    // Where the screensaver keeps its settings: %APPDATA%\particles of the
-    // prefix's user, who is the user running the tests.
-    static std::filesystem::path settingsFolder() {
-        const passwd *user = getpwuid(getuid());
-        return std::filesystem::path(PARTICLES_WINEPREFIX) / "drive_c/users" / (user ? user->pw_name : "") /
-               "AppData/Roaming/particles";
-    }
-
     static std::vector<std::string> wineEnv(const std::string &display) {
         return {"DISPLAY=" + display, "WINEPREFIX=" PARTICLES_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=winemenubuilder.exe=d"};
     }
@@ -247,6 +238,19 @@ protected:
         if (WEXITSTATUS(program.status) != 255)
             return ::testing::AssertionFailure() << "exit status " << WEXITSTATUS(program.status);
         return ::testing::AssertionSuccess();
+    }
+
+    // particles.scr /s with the kept settings: the whole screen in colours
+    // that `accept` allows, until a key ends it with 255.
+    template <typename Accept>
+    void fullScreenShows(Accept accept) {
+        startWine(PARTICLES_SCR, {}, {"/s"});
+        ASSERT_NE(waitForWindow(TITLE, WINE_START_MS), 0u) << program.errText;
+        EXPECT_TRUE(pictureWithin({0, 0, 1024, 768}, accept));
+        xtest::key(server.display, "space", true);
+        xtest::key(server.display, "space", false);
+        EXPECT_TRUE(exitsWith255());
+        program = {};
     }
 };
 
@@ -388,13 +392,7 @@ TEST_F(WineTest, AsTheScreensaverTheChoicesOfSlashCAreWhatSlashSShows) {
     EXPECT_FALSE(std::filesystem::exists(settingsFolder() / "particles.ini.new"));
     program = {};
 
-    startWine(PARTICLES_SCR, {}, {"/s"});
-    ASSERT_NE(waitForWindow(TITLE, WINE_START_MS), 0u) << program.errText;
-    EXPECT_TRUE(pictureWithin({0, 0, 1024, 768}, iceBlue));
-    xtest::key(server.display, "space", true);
-    xtest::key(server.display, "space", false);
-    EXPECT_TRUE(exitsWith255());
-    program = {};
+    ASSERT_NO_FATAL_FAILURE(fullScreenShows(iceBlue));
 
     // Opened again, the dialog shows what was kept; "Reset to default"
     // then keeps the defaults.
@@ -424,13 +422,7 @@ TEST_F(WineTest, AsTheScreensaverADamagedSettingsFileGivesTheDefaults) {
         SCOPED_TRACE(::testing::PrintToString(content));
         std::filesystem::create_directories(settingsFolder());
         std::ofstream(settingsFolder() / "particles.ini", std::ios::binary) << content;
-        startWine(PARTICLES_SCR, {}, {"/s"});
-        ASSERT_NE(waitForWindow(TITLE, WINE_START_MS), 0u) << program.errText;
-        EXPECT_TRUE(pictureWithin({0, 0, 1024, 768}, orangeFire));
-        xtest::key(server.display, "space", true);
-        xtest::key(server.display, "space", false);
-        EXPECT_TRUE(exitsWith255());
-        program = {};
+        ASSERT_NO_FATAL_FAILURE(fullScreenShows(orangeFire));
     }
 }
 
