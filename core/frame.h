@@ -2,7 +2,9 @@
 // plot, and the fade that turns the plots into sinking tails.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The cycle count, stepParticles() and fadeImage(), in this order.
 void computeFrame();
@@ -41,3 +43,20 @@ const LitChunks *litChunks();
 // longer says what the image holds, and the next fade's changes are not
 // taken from the picture before.
 void forgetLitChunks();
+
+// The record and what it knows of the image, as a value: for code that
+// saves the whole state of the frame step and puts it back later, so that
+// the next fade finds the record as it was (a fade trusts it to tell which
+// chunks are black).
+struct SavedLitChunks {
+    std::vector<uint64_t> words;
+    size_t half = 0;
+    uint32_t current = 0;
+    LitChunks record = {};
+    bool trusted = false, known = false, marking = false;
+    uint64_t frames = 0;
+    bool lastDense = false;
+    uint32_t unrecorded = 0;
+};
+SavedLitChunks saveLitChunks();
+void restoreLitChunks(const SavedLitChunks &saved);

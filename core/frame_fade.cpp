@@ -64,12 +64,17 @@ void fadeImageScalar() {
 namespace {
 
 // A lane pass with its record of lit chunks.
+// The record before it, where there is one, tells it the black chunks.
 template <typename Pass> uint32_t fadeRecorded(const Settings &s, Pass pass) {
-    if (!litChunksWanted()) return pass(nullptr, nullptr, 0);
+    const uint32_t rows = s.imageHeight + 3;
+    const uint64_t *input = litChunksBeforeFade(s.imageWidth, rows);
+    const uint32_t inputWords = (s.imageWidth + 16 * 64 - 1) / (16 * 64);
+    if (!litChunksWanted()) return pass(nullptr, nullptr, inputWords, input);
     uint32_t wordsPerRow = 0;
     uint64_t *changed = nullptr;
-    uint64_t *lit = beginLitChunks(s.imageWidth, s.imageHeight + 3, wordsPerRow, changed);
-    const uint32_t serial = pass(lit, changed, wordsPerRow);
+    uint64_t *lit = beginLitChunks(s.imageWidth, rows, wordsPerRow, changed);
+    if (!lit) input = nullptr; // its words went with the old block
+    const uint32_t serial = pass(lit, changed, wordsPerRow, input);
     finishLitChunks();
     return serial;
 }
@@ -207,9 +212,9 @@ uint32_t fadeImageSse2() {
         fadeImageScalar();
         return 0;
     }
-    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow) {
+    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow, const uint64_t *input) {
         return sse2lanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
-                                   changed, wordsPerRow);
+                                   changed, wordsPerRow, input);
     });
 }
 
@@ -220,9 +225,9 @@ uint32_t fadeImageAvx2() {
         fadeImageScalar();
         return 0;
     }
-    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow) {
+    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow, const uint64_t *input) {
         return avx2lanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
-                                   changed, wordsPerRow);
+                                   changed, wordsPerRow, input);
     });
 #else
     return fadeImageSse2();
@@ -315,9 +320,9 @@ uint32_t fadeImageNeon() {
         fadeImageScalar();
         return 0;
     }
-    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow) {
+    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow, const uint64_t *input) {
         return neonlanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
-                                   changed, wordsPerRow);
+                                   changed, wordsPerRow, input);
     });
 }
 

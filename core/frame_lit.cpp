@@ -1,5 +1,10 @@
 // Which chunks of 16 pixels of the image hold a pixel other than 0, as the
 // fade leaves them (frame.h): one bit a chunk, the rows' words side by side.
+//
+// Two records are kept, the last fade's and the one the next fade writes.
+// The plots mark their bytes' chunks into the last one, which then says
+// which chunks of the image the next fade may find lit: the chunks it
+// leaves clear are black, and that fade need not read them.
 #include <cstring>
 #include <new>
 
@@ -7,13 +12,18 @@
 #include "frame.h"
 #include "frame_lit.h"
 
+PlotMarks plotMarks = {};
+
 namespace {
 
 uint64_t *words = nullptr;
-size_t capacity = 0; // in words
+size_t capacity = 0; // in words: both records
+size_t half = 0;     // words of one record's lit (or changed) bits
+uint32_t current = 0; // the record of the last fade: 0 or 1
 LitChunks record = {};
-bool trusted = false;
-uint64_t frames = 0; // fades recorded, and a gap for every write of another kind
+bool trusted = false; // record says what the image holds, and may be handed out
+bool known = false;   // record, with the plots marked in, covers every byte not 0
+uint64_t frames = 0;  // fades recorded, and a gap for every write of another kind
 
 // Dense pictures: the presentation draws them whole anyway, and recording
 // costs their fade a third more (at 400 x 300 with 300 particles). Where
@@ -24,6 +34,8 @@ constexpr uint32_t RECHECK_FADES = 16;
 bool lastDense = false;
 uint32_t unrecorded = 0;
 bool always = false;
+
+uint64_t *recordWords(uint32_t which) { return words + 2 * half * which; }
 
 } // namespace
 
@@ -41,32 +53,49 @@ void recordLitChunksOnEveryFade(bool on) {
     lastDense = false;
 }
 
+const uint64_t *litChunksBeforeFade(uint32_t width, uint32_t rows) {
+    if (!known || record.width != width || record.rows != rows) return nullptr;
+    return record.words;
+}
+
 uint64_t *beginLitChunks(uint32_t width, uint32_t rows, uint32_t &wordsPerRow, uint64_t *&changed) {
     trusted = false;
     changed = nullptr;
+    plotMarks.words = nullptr;
     wordsPerRow = (width + 16 * 64 - 1) / (16 * 64);
-    const size_t half = size_t{wordsPerRow} * rows, need = 2 * half;
+    const size_t perRecord = size_t{wordsPerRow} * rows, need = 4 * perRecord;
     if (need > capacity) {
+        known = false; // the last record goes with the old words
         delete[] words;
         capacity = 0;
+        half = 0;
         // Not a work block: the runtime's heap, and no end of the program
         // where there is no memory for it.
         words = new (std::nothrow) uint64_t[need];
         if (!words) return nullptr;
         capacity = need;
     }
-    std::memset(words, 0, need * sizeof(uint64_t));
-    changed = words + half;
-    record = {words, changed, wordsPerRow, rows, width, ++frames};
-    return words;
+    if (perRecord != half) known = false; // the records are laid out anew
+    half = perRecord;
+    const uint32_t next = known ? 1 - current : 0;
+    uint64_t *lit = recordWords(next);
+    std::memset(lit, 0, 2 * half * sizeof(uint64_t));
+    changed = lit + half;
+    // The last record stays readable, as litChunksBeforeFade() gave it,
+    // until this one is finished.
+    current = next;
+    known = false; // until this record is finished
+    record = {lit, changed, wordsPerRow, rows, width, ++frames};
+    return lit;
 }
 
 void finishLitChunks() {
     trusted = words != nullptr;
+    known = trusted;
     if (!trusted) return;
     const uint32_t chunks = (record.width + 15) / 16;
     size_t lit = 0;
-    for (size_t i = 0; i < size_t{record.wordsPerRow} * record.rows; ++i) lit += __builtin_popcountll(words[i]);
+    for (size_t i = 0; i < size_t{record.wordsPerRow} * record.rows; ++i) lit += __builtin_popcountll(record.words[i]);
     lastDense = lit * DENSE_LIT > size_t{chunks} * record.rows;
 }
 
@@ -94,7 +123,62 @@ const LitChunks *litChunks() {
 
 void forgetLitChunks() {
     trusted = false;
+    known = false;
+    plotMarks.words = nullptr;
     ++frames; // the next fade's changes are not of the last picture recorded
 }
 
-void litChunksBeforePlots() { trusted = false; }
+void litChunksBeforePlots() {
+    trusted = false;
+    // The plots' bytes go into the last record: the next fade may then
+    // pass over what it still says is black.
+    const Settings &s = appState.settings;
+    if (known && record.width == s.imageWidth && record.width != 0)
+        plotMarks = {const_cast<uint64_t *>(record.words), record.wordsPerRow, record.rows, record.width};
+    else
+        plotMarks.words = nullptr;
+}
+
+SavedLitChunks saveLitChunks() {
+    SavedLitChunks saved;
+    if (words) saved.words.assign(words, words + capacity);
+    saved.half = half;
+    saved.current = current;
+    saved.record = record;
+    saved.trusted = trusted;
+    saved.known = known;
+    saved.marking = plotMarks.words != nullptr;
+    saved.frames = frames;
+    saved.lastDense = lastDense;
+    saved.unrecorded = unrecorded;
+    return saved;
+}
+
+void restoreLitChunks(const SavedLitChunks &saved) {
+    if (saved.words.size() > capacity) {
+        delete[] words;
+        words = new (std::nothrow) uint64_t[saved.words.size()];
+        capacity = words ? saved.words.size() : 0;
+    }
+    if (!words || saved.words.empty()) {
+        half = 0;
+        record = {};
+        trusted = known = false;
+        plotMarks.words = nullptr;
+        frames = saved.frames;
+        return;
+    }
+    std::memcpy(words, saved.words.data(), saved.words.size() * sizeof(uint64_t));
+    half = saved.half;
+    current = saved.current;
+    record = saved.record;
+    record.words = recordWords(current);
+    record.changed = record.words + half;
+    trusted = saved.trusted;
+    known = saved.known;
+    plotMarks.words = nullptr;
+    if (saved.marking) plotMarks = {recordWords(current), record.wordsPerRow, record.rows, record.width};
+    frames = saved.frames;
+    lastDense = saved.lastDense;
+    unrecorded = saved.unrecorded;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "appstate.h"
+#include "frame_lit.h"
 
 // The box test of the scan: |other - captured| <= distance on both axes, with
 // the differences taken as signed 32-bit values and their magnitudes compared
@@ -30,23 +31,29 @@ inline void moveAxis(uint32_t &pos, int32_t &v, uint32_t bound) {
     }
 }
 
-inline void plotParticle(uint32_t anchor) {
+// Plots at image row `row`, column `col` (the column may be the width: the
+// next row's first byte), and marks the chunks written in the record.
+inline void plotParticle(uint32_t row, uint32_t col) {
     const Settings &s = appState.settings;
+    const uint32_t w = s.imageWidth;
+    const uint32_t anchor = row * w + col;
     if (anchor > s.pixelCount + 100) return;
     uint8_t *p = appState.image + anchor;
-    const uint32_t w = s.imageWidth;
     switch (s.sizeChoice) {
     case ID_SIZE_MEDIUM: // a 2x2 block growing right and up
         p[0] = p[1] = p[w] = p[w + 1] = 255;
+        markPlot(row, col, 2, 0, 1);
         break;
     case ID_SIZE_BIG: // a disc four rows high with its corners left out
         p[0] = p[1] = 255;
         p[w - 1] = p[w] = p[w + 1] = p[w + 2] = 255;
         p[2 * w - 1] = p[2 * w] = p[2 * w + 1] = p[2 * w + 2] = 255;
         p[3 * w] = p[3 * w + 1] = 255;
+        markPlot(row, col, 4, 1, 2);
         break;
     default: // small, and any unknown choice
         p[0] = 255;
+        markPlot(row, col, 1, 0, 0);
         break;
     }
 }
@@ -76,7 +83,7 @@ inline void finishParticle(Particle &p, uint32_t sumRow, uint32_t sumCol, uint32
     moveAxis(p.row, p.vRow, s.imageHeight << 16);
     moveAxis(p.col, p.vCol, s.imageWidth << 16);
 
-    plotParticle((p.row >> 16) * s.imageWidth + (p.col >> 16));
+    plotParticle(p.row >> 16, p.col >> 16);
 }
 
 // The scratch values the straightforward step leaves behind: those of the

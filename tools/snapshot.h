@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "appstate.h"
+#include "frame.h"
 #include "workblock.h"
 
 struct FrameState {
     std::vector<uint8_t> block;
     AppState fields; // the pointers in it are those of the block it came from
+    SavedLitChunks lit; // the frame step's record of the image's lit chunks
 };
 
 // Bytes of the current block.
@@ -23,7 +25,7 @@ inline size_t currentBlockBytes() {
 
 inline FrameState captureState() {
     const auto *start = reinterpret_cast<const uint8_t *>(appState.header);
-    return {std::vector<uint8_t>(start, start + currentBlockBytes()), appState};
+    return {std::vector<uint8_t>(start, start + currentBlockBytes()), appState, saveLitChunks()};
 }
 
 // The values of a captured appState, the pointers into the current block kept.
@@ -39,4 +41,5 @@ inline void restoreFields(const AppState &from) {
 inline void restoreState(const FrameState &state) {
     std::memcpy(appState.header, state.block.data(), state.block.size());
     restoreFields(state.fields);
+    restoreLitChunks(state.lit);
 }

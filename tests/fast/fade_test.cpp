@@ -11,6 +11,7 @@
 #include "fast_fixture.h"
 #include "frame.h"
 #include "frame_lit.h"
+#include "frame_step.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ protected:
         const size_t w = s.imageWidth, bytes = size_t{s.pixelCount} + 4 * w;
         uint8_t *p = appState.image;
         std::mt19937 random(seed);
+        forgetLitChunks(); // a write of the test's own
         switch (content) {
         case Content::dense:
             for (size_t i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(random());
@@ -355,6 +357,38 @@ TEST_F(FadeTest, DensePicturesAreRecordedNowAndThen) {
     EXPECT_LE(dense, 6);
     recordsOf(16, false); // the recheck finds it sparse
     EXPECT_EQ(recordsOf(20, false), 20);
+}
+
+} // namespace
+
+namespace {
+
+// The plots mark their chunks in the record, and the next fade passes over
+// the chunks it still says are black: a plot of every size anywhere, at the
+// row ends above all, where its bytes run into the row before or after, is
+// seen by every path.
+TEST_F(FadeTest, APlotAnywhereIsSeenByTheFadeAfterIt) {
+    const int32_t sizes[] = {ID_SIZE_SMALL, ID_SIZE_MEDIUM, ID_SIZE_BIG};
+    // 400: whole chunks; 401 and 47: a short last chunk.
+    for (uint32_t w : {400u, 401u, 47u}) {
+        const uint32_t h = 75;
+        newBlock(w, h, 0);
+        const uint32_t spots[][2] = {{0, 0},      {0, 1},      {0, w - 1},  {0, w},      {40, 0},     {40, 14},
+                                     {40, 15},    {40, 16},    {40, w - 2}, {40, w - 1}, {40, w},     {h - 1, 0},
+                                     {h - 1, w},  {h, 0},      {h, 30},     {h + 1, 5},  {h + 2, w - 1}};
+        for (int32_t size : sizes) {
+            appState.settings.sizeChoice = size;
+            for (const auto &spot : spots) {
+                fill(Content::flat, 0, 0);
+                fadeImage(); // a record of the black picture
+                ASSERT_NE(litChunks(), nullptr);
+                litChunksBeforePlots();
+                plotParticle(spot[0], spot[1]);
+                expectEveryPathMatches("width " + std::to_string(w) + " size " + std::to_string(size) + " plot at row " +
+                                       std::to_string(spot[0]) + " column " + std::to_string(spot[1]));
+            }
+        }
+    }
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // The scenes of the shared table (benchmarked too) and runs that cross the
 // other options, with clicks in the middle. Every frame is run by
 // computeFrame() as the program runs it and by each scan and fade path by
-// name, all from the reference's previous frame.
+// name, all from the previous frame as computeFrame() left it (the same
+// bytes as the reference's, and the record of lit chunks of its fade).
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -75,7 +76,10 @@ TEST_P(RunsTest, EveryFrameMatchesTheReference) {
 
         restoreState(start);
         computeFrame();
-        ASSERT_EQ(stateDifference(want, captureState()), "") << run.scene.name << " frame " << f << " computeFrame";
+        // The program's own frame goes on from here, with the record of lit
+        // chunks its fade left: the next frame's fade trusts it.
+        const FrameState program = captureState();
+        ASSERT_EQ(stateDifference(want, program), "") << run.scene.name << " frame " << f << " computeFrame";
         for (Path path : paths) {
             restoreState(start);
             // The cycle count is computeFrame's; the paths are the stages.
@@ -85,7 +89,7 @@ TEST_P(RunsTest, EveryFrameMatchesTheReference) {
             ASSERT_EQ(stateDifference(want, captureState()), "")
                 << run.scene.name << " frame " << f << " " << pathName(path);
         }
-        restoreState(want);
+        restoreState(program);
     }
     // Pictures the program makes always let the warm-up tell every row's start.
     EXPECT_EQ(serialRows, 0u) << run.scene.name;

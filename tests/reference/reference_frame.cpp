@@ -4,6 +4,7 @@
 #include "reference_frame.h"
 
 #include "appstate.h"
+#include "frame.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ void referenceComputeFrame() {
 }
 
 void referenceStepParticles() {
+    // The frame step's record of lit chunks does not see these plots.
+    forgetLitChunks();
     const Settings &s = appState.settings;
     Particle *particles = appState.particles;
     const bool repulsion = inRepulsionPhase();
@@ -110,6 +113,7 @@ void referenceStepParticles() {
 }
 
 void referenceFadeImage() {
+    forgetLitChunks(); // nor this fade
     const Settings &s = appState.settings;
     uint8_t *image = appState.image;
     const uint32_t w = s.imageWidth;
