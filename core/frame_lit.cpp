@@ -37,6 +37,17 @@ bool always = false;
 
 uint64_t *recordWords(uint32_t which) { return words + 2 * half * which; }
 
+// Bits set, without the instruction (not in the baseline instruction set,
+// and the library call costs more than the words' count): most words of a
+// desktop picture's record are 0.
+size_t bitsSet(uint64_t x) {
+    if (!x) return 0;
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<size_t>((x * 0x0101010101010101u) >> 56);
+}
+
 } // namespace
 
 bool litChunksWanted() {
@@ -95,7 +106,7 @@ void finishLitChunks() {
     if (!trusted) return;
     const uint32_t chunks = (record.width + 15) / 16;
     size_t lit = 0;
-    for (size_t i = 0; i < size_t{record.wordsPerRow} * record.rows; ++i) lit += __builtin_popcountll(record.words[i]);
+    for (size_t i = 0; i < size_t{record.wordsPerRow} * record.rows; ++i) lit += bitsSet(record.words[i]);
     lastDense = lit * DENSE_LIT > size_t{chunks} * record.rows;
 }
 
