@@ -1,8 +1,8 @@
 // The frame counter of particles-fps, the program as it is with one thing
 // added: the link wraps computeFrame (--wrap), so every frame the real loop
 // computes is counted, and so are XShmPutImage and XPutImage, whose pixels
-// are added up. Every 100 ms the count, the time in microseconds and the
-// pixels put go to the file named by PARTICLES_FRAME_LOG, rewritten in
+// are added up. Every 100 ms the count, the time in microseconds, the
+// pixels put and the requests that put them go to the file named by PARTICLES_FRAME_LOG, rewritten in
 // place, for program_bench to read from outside.
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
@@ -23,6 +23,7 @@ namespace {
 
 uint64_t frames = 0;
 uint64_t pixelsPut = 0;
+uint64_t putRequests = 0; // the requests that put them
 uint64_t nextWrite = 0;
 int logFile = -2;
 
@@ -45,20 +46,23 @@ extern "C" void __wrap__Z12computeFramev() {
         logFile = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
     }
     if (logFile < 0) return;
-    char line[96];
-    const int n = std::snprintf(line, sizeof line, "%20llu %20llu %20llu\n", static_cast<unsigned long long>(frames),
-                                static_cast<unsigned long long>(now), static_cast<unsigned long long>(pixelsPut));
+    char line[128];
+    const int n = std::snprintf(line, sizeof line, "%20llu %20llu %20llu %20llu\n",
+                                static_cast<unsigned long long>(frames), static_cast<unsigned long long>(now),
+                                static_cast<unsigned long long>(pixelsPut), static_cast<unsigned long long>(putRequests));
     if (pwrite(logFile, line, static_cast<size_t>(n), 0) != n) logFile = -1;
 }
 
 extern "C" Bool __wrap_XShmPutImage(Display *d, Drawable to, GC gc, XImage *image, int srcX, int srcY, int x, int y,
                                     unsigned width, unsigned height, Bool sendEvent) {
     pixelsPut += uint64_t{width} * height;
+    ++putRequests;
     return __real_XShmPutImage(d, to, gc, image, srcX, srcY, x, y, width, height, sendEvent);
 }
 
 extern "C" int __wrap_XPutImage(Display *d, Drawable to, GC gc, XImage *image, int srcX, int srcY, int x, int y,
                                 unsigned width, unsigned height) {
     pixelsPut += uint64_t{width} * height;
+    ++putRequests;
     return __real_XPutImage(d, to, gc, image, srcX, srcY, x, y, width, height);
 }

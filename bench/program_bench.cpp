@@ -17,8 +17,13 @@
 // per frame): on a shared machine the best is the least disturbed.
 //
 //   program_bench --program PATH --sim PATH [--before PATH] [--before-sim PATH]
-//                 [--seconds S] [--runs N] [--only NAME] [--fps N] [Google Benchmark flags]
+//                 [--seconds S] [--runs N] [--only NAME] [--fps N] [--seed HEX]
+//                 [Google Benchmark flags]
 //
+// With --seed the programs start their swarm from that seed (programs of
+// before the command line take no options: leave it out for them), so that
+// every run shows about the same pictures: the programs seed from the
+// clock otherwise, and one picture costs up to twice another.
 // With --fps the program runs at that pace, and a third table gives the CPU
 // time a second of the program and of the X server.
 #include <benchmark/benchmark.h>
@@ -61,6 +66,7 @@ std::string programPath, beforePath, simPath, beforeSimPath;
 double seconds = 3;
 int runs = 1;
 std::string pace; // --fps N for the program, empty: as fast as it goes
+std::string seed; // --seed HEX for the program: the same swarm every run
 
 struct Sample {
     unsigned long long frames = 0, micros = 0, pixels = 0;
@@ -113,6 +119,7 @@ Rate programRate(const std::string &program, const Setting &setting) {
     if (fd >= 0) close(fd);
     std::vector<std::string> argv = {program};
     if (!pace.empty()) argv.insert(argv.end(), {"--fps", pace});
+    if (!seed.empty()) argv.insert(argv.end(), {"--seed", seed});
     xtest::Child child = xtest::spawn(argv, {"DISPLAY=" + server.name, std::string("PARTICLES_FRAME_LOG=") + logName});
     Display *d = server.display;
     Rate rate;
@@ -259,11 +266,12 @@ int main(int argc, char **argv) {
         else if (a == "--only" && hasValue) only = argv[++i];
         else if (a == "--runs" && hasValue) runs = std::atoi(argv[++i]);
         else if (a == "--fps" && hasValue) pace = argv[++i];
+        else if (a == "--seed" && hasValue) seed = argv[++i];
         else rest.push_back(argv[i]);
     }
     if (programPath.empty() || simPath.empty() || seconds <= 0 || runs < 1) {
         std::fprintf(stderr, "usage: program_bench --program PATH --sim PATH [--before PATH] [--before-sim PATH] "
-                             "[--seconds S] [--runs N] [--only NAME] [--fps N]\n");
+                             "[--seconds S] [--runs N] [--only NAME] [--fps N] [--seed HEX]\n");
         return 2;
     }
     int restCount = static_cast<int>(rest.size());
