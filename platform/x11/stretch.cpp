@@ -371,6 +371,26 @@ RECT cellRect(const ShownCells &s, int c0, int r0, int c1, int r1) {
 
 constexpr uint8_t BUSY_NONZERO = 1, BUSY_STALE = 2; // ShownCells::busy; BUSY_STALE << b for buffer b
 
+// The band's words of `bandTiles` for cell row cy.
+uint64_t *bandOf(ShownCells &s, int cy) {
+    return s.bandTiles.data() + static_cast<size_t>(cy / tileRows(s)) * static_cast<size_t>(s.bandWords);
+}
+
+// Tile t of a row is to be put: its flag, and its band's bit.
+void markTile(uint8_t *changed, uint64_t *band, int t) {
+    changed[t] = 1;
+    band[t / 64] |= uint64_t{1} << (t % 64);
+}
+
+// Every tile of a row, or of a band, is to be put.
+void markBandWhole(uint64_t *band, int tiles) {
+    for (int t = 0; t < tiles; t += 64) band[t / 64] = tiles - t >= 64 ? ~uint64_t{0} : (uint64_t{1} << (tiles - t)) - 1;
+}
+void markRowWhole(uint8_t *changed, uint64_t *band, int tiles) {
+    std::memset(changed, 1, static_cast<size_t>(tiles));
+    markBandWhole(band, tiles);
+}
+
 // Which chunks of a source row are dark, four at a time where they are:
 // most of a picture is, and stays so.
 void findDarkChunks(const uint8_t *source, int columns, int chunkColumns, uint8_t *dark) {
@@ -464,7 +484,7 @@ template <typename Convert>
 void drawHintedRow(ShownCells &s, int cy, int buffer, const uint64_t *lit, const uint64_t *sinceLast, int columns,
                    int tileShift, uint8_t mine,
                    uint8_t otherLacks, uint8_t *nonzero, uint8_t *stale, uint8_t *otherStale, uint8_t *changed,
-                   const Convert &convert) {
+                   uint64_t *band, const Convert &convert) {
     const size_t at = static_cast<size_t>(cy);
     uint8_t &busy = s.busy[at];
     const int chunks = s.chunkColumns;
@@ -476,7 +496,7 @@ void drawHintedRow(ShownCells &s, int cy, int buffer, const uint64_t *lit, const
         std::memset(nonzero, 1, static_cast<size_t>(chunks));
         std::memset(stale, 0, static_cast<size_t>(chunks));
         if (otherStale) std::memset(otherStale, 1, static_cast<size_t>(chunks));
-        std::memset(changed, 1, static_cast<size_t>(s.tileColumns));
+        markRowWhole(changed, band, s.tileColumns);
         s.whole[at] = static_cast<uint8_t>(buffer + 1);
         busy = static_cast<uint8_t>((busy & ~mine) | BUSY_NONZERO | otherLacks);
         s.known[at] = 3;
@@ -495,7 +515,7 @@ void drawHintedRow(ShownCells &s, int cy, int buffer, const uint64_t *lit, const
         const bool change = bright ? !sinceLast || (sinceLast[k / 64] >> (k % 64) & 1) : nonzero[k] != 0;
         if (change) {
             nonzero[k] = bright;
-            changed[k >> tileShift] = 1;
+            markTile(changed, band, k >> tileShift);
             if (otherStale) otherStale[k] = 1, otherMarked = true;
         }
         anyNonzero |= nonzero[k] != 0;
@@ -568,6 +588,8 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         s.stale[0].assign(chunks, 1);
         s.stale[1].assign(chunks, 1);
         s.changed.assign(static_cast<size_t>(s.rows) * s.tileColumns, 0);
+        s.bandWords = (s.tileColumns + 63) / 64;
+        s.bandTiles.assign(static_cast<size_t>((s.rows + tileRows(s) - 1) / tileRows(s)) * s.bandWords, 0);
         s.whole.assign(static_cast<size_t>(s.rows), 0);
         s.pass.assign(static_cast<size_t>(s.rows), 0);
         s.busy.assign(static_cast<size_t>(s.rows), BUSY_NONZERO | BUSY_STALE << 0 | BUSY_STALE << 1);
@@ -660,6 +682,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         uint8_t *stale = s.stale[buffer].data() + chunkRow;
         uint8_t *otherStale = buffers > 1 ? s.stale[buffer ^ 1].data() + chunkRow : nullptr;
         uint8_t *changed = s.changed.data() + static_cast<size_t>(cy) * s.tileColumns;
+        uint64_t *band = bandOf(s, cy);
         uint32_t *first = target.pixels + static_cast<size_t>(y0) * target.stride;
         auto convert = [&](int c0, int c1) {
             const int x0 = std::max(left, originX + c0 * zoom), x1 = std::min(right, originX + c1 * zoom);
@@ -676,7 +699,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             s.rowFrame[static_cast<size_t>(cy)] = hint->frame;
             s.rowFrom[static_cast<size_t>(cy)] = source;
             drawHintedRow(s, cy, buffer, lit, sinceLast, columns, tileShift, mine, otherLacks, nonzero, stale,
-                          otherStale, changed, convert);
+                          otherStale, changed, band, convert);
             continue;
         }
         s.rowFrame[static_cast<size_t>(cy)] = 0;
@@ -697,7 +720,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             std::memset(stale, 0, static_cast<size_t>(s.chunkColumns));
             if (otherStale) std::memset(otherStale, 1, static_cast<size_t>(s.chunkColumns));
             s.busy[static_cast<size_t>(cy)] = static_cast<uint8_t>((s.busy[static_cast<size_t>(cy)] & ~(BUSY_STALE << buffer)) | otherLacks);
-            std::memset(changed, 1, static_cast<size_t>(s.tileColumns));
+            markRowWhole(changed, band, s.tileColumns);
             s.whole[static_cast<size_t>(cy)] = static_cast<uint8_t>(buffer + 1);
             continue;
         }
@@ -743,7 +766,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
                 ++changes;
                 nonzero[k] = !dark[k];
                 if (!dark[k]) copyBytes(cells + c0, source + c0, n);
-                changed[k >> tileShift] = 1;
+                markTile(changed, band, k >> tileShift);
                 if (otherStale) otherStale[k] = 1, otherMarked = true;
             }
             anyNonzero |= nonzero[k] != 0;
@@ -768,6 +791,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
         if (buffers > 1) std::memset(s.stale[buffer ^ 1].data() + at, 1, chunks);
         std::memset(s.changed.data() + static_cast<size_t>(firstRow) * s.tileColumns, 1,
                     static_cast<size_t>(endRow - firstRow) * s.tileColumns);
+        for (int cy = firstRow; cy < endRow; cy += tileRows(s) - cy % tileRows(s)) markBandWhole(bandOf(s, cy), s.tileColumns);
         std::memset(s.whole.data() + firstRow, buffer + 1, static_cast<size_t>(endRow - firstRow));
         for (int cy = firstRow; cy < endRow; ++cy)
             s.busy[static_cast<size_t>(cy)] =
@@ -801,16 +825,19 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
             // A band drawn whole into this buffer: one run, no tile looked at.
             bool wholeBand = true;
             for (int cy = r0; cy < r1 && wholeBand; ++cy) wholeBand = s.whole[static_cast<size_t>(cy)] == buffer + 1;
-            // A band with no tile to put: nothing to look at either (most
-            // bands of a desktop picture).
-            if (!wholeBand && !anyByte(s.changed.data() + static_cast<size_t>(r0) * s.tileColumns,
-                                       static_cast<size_t>(r1 - r0) * s.tileColumns)) {
+            // The band's bits name every tile with a row to put, and maybe
+            // more: only those are looked at. A band with none (most bands
+            // of a desktop picture) needs no look at all.
+            uint64_t *band = bandOf(s, r0);
+            if (!wholeBand && !anyByte(reinterpret_cast<const uint8_t *>(band),
+                                       static_cast<size_t>(s.bandWords) * sizeof(uint64_t))) {
                 for (int cy = r0; cy < r1; ++cy)
                     if (s.whole[static_cast<size_t>(cy)] == buffer + 1) s.whole[static_cast<size_t>(cy)] = 0;
                 above.clear();
                 continue;
             }
             if (wholeBand) {
+                std::fill_n(band, s.bandWords, 0);
                 std::memset(s.changed.data() + static_cast<size_t>(r0) * s.tileColumns, 0,
                             static_cast<size_t>(r1 - r0) * s.tileColumns);
                 std::memset(s.whole.data() + r0, 0, static_cast<size_t>(r1 - r0));
@@ -830,27 +857,41 @@ void takeChangedRects(ShownCells &s, int buffer, std::vector<RECT> &rects) {
                 here.push_back(rects.size());
                 rects.push_back(r);
             };
-            for (int t = wholeBand ? s.tileColumns : 0; t < s.tileColumns; ++t) {
-                bool put = false, whole = true;
-                for (int cy = r0; cy < r1; ++cy) put |= s.changed[static_cast<size_t>(cy) * s.tileColumns + t] != 0;
-                if (put)
-                    for (int cy = r0; cy < r1 && whole; ++cy) whole = current(cy, t);
-                if (put && whole) {
-                    for (int cy = r0; cy < r1; ++cy) s.changed[static_cast<size_t>(cy) * s.tileColumns + t] = 0;
-                    if (runStart < 0) runStart = t;
-                    continue;
+            // Tiles in turn, those without a bit passed over: a run of
+            // tiles put whole ends at the first tile that is not.
+            int next = 0; // the tile after the last one looked at
+            for (int word = 0; !wholeBand && word < s.bandWords; ++word) {
+                uint64_t bits = band[word], kept = 0;
+                for (; bits; bits &= bits - 1) {
+                    const int bit = __builtin_ctzll(bits), t = 64 * word + bit;
+                    if (t != next) endRun(next);
+                    next = t + 1;
+                    bool put = false, whole = true;
+                    for (int cy = r0; cy < r1; ++cy) put |= s.changed[static_cast<size_t>(cy) * s.tileColumns + t] != 0;
+                    if (put)
+                        for (int cy = r0; cy < r1 && whole; ++cy) whole = current(cy, t);
+                    if (put && whole) {
+                        for (int cy = r0; cy < r1; ++cy) s.changed[static_cast<size_t>(cy) * s.tileColumns + t] = 0;
+                        if (runStart < 0) runStart = t;
+                        continue;
+                    }
+                    endRun(t);
+                    if (!put) continue;
+                    // Rows this buffer lacks stay for a later put: only the others go.
+                    for (int cy = r0; cy < r1; ++cy) {
+                        const size_t i = static_cast<size_t>(cy) * s.tileColumns + t;
+                        if (!s.changed[i]) continue;
+                        if (!current(cy, t)) {
+                            kept |= uint64_t{1} << bit;
+                            continue;
+                        }
+                        s.changed[i] = 0;
+                        rects.push_back(cellRect(s, t * width, cy, std::min(s.columns, (t + 1) * width), cy + 1));
+                    }
                 }
-                endRun(t);
-                if (!put) continue;
-                // Rows this buffer lacks stay for a later put: only the others go.
-                for (int cy = r0; cy < r1; ++cy) {
-                    const size_t i = static_cast<size_t>(cy) * s.tileColumns + t;
-                    if (!s.changed[i] || !current(cy, t)) continue;
-                    s.changed[i] = 0;
-                    rects.push_back(cellRect(s, t * width, cy, std::min(s.columns, (t + 1) * width), cy + 1));
-                }
+                band[word] = kept;
             }
-            endRun(s.tileColumns);
+            endRun(wholeBand ? s.tileColumns : next);
             for (int cy = r0; cy < r1; ++cy)
                 if (s.whole[static_cast<size_t>(cy)] == buffer + 1) s.whole[static_cast<size_t>(cy)] = 0;
             above.swap(here);
@@ -864,7 +905,7 @@ void markAllChanged(ShownCells &s) {
     if (s.shift < 0) return;
     for (int cy = 0; cy < s.rows; ++cy)
         if (s.known[static_cast<size_t>(cy)] != 0)
-            std::fill_n(s.changed.begin() + static_cast<std::ptrdiff_t>(cy) * s.tileColumns, s.tileColumns, 1);
+            markRowWhole(s.changed.data() + static_cast<size_t>(cy) * s.tileColumns, bandOf(s, cy), s.tileColumns);
 }
 
 } // namespace w32x

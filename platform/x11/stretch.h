@@ -78,6 +78,10 @@ struct ShownCells {
     std::vector<uint8_t> nonzero;  // rows x chunkColumns: 0 shows all index 0, 1 shows what `cells` holds
     std::vector<uint8_t> stale[2]; // rows x chunkColumns: the buffer lacks a change
     std::vector<uint8_t> changed;  // rows x tileColumns: to be put from the buffer drawn next
+    // Per band of tile rows, bandWords words: bit t % 64 of word t / 64 set
+    // for every tile t with a row in `changed` (and perhaps for more).
+    std::vector<uint64_t> bandTiles;
+    int bandWords = 0;
     std::vector<uint8_t> whole;    // per cell row: b + 1 when buffer b holds it all and all of it is to be put
     // Per cell row, bit 0: some chunk of it may have its `nonzero` flag set;
     // bit 1 + b: some chunk may have its `stale[b]` flag set. A row with
