@@ -68,8 +68,7 @@ namespace {
 template <typename Pass> uint32_t fadeRecorded(const Settings &s, Pass pass) {
     const uint32_t rows = s.imageHeight + 3;
     const uint64_t *input = litChunksBeforeFade(s.imageWidth, rows);
-    const uint32_t inputWords = (s.imageWidth + 16 * 64 - 1) / (16 * 64);
-    if (!litChunksWanted()) return pass(nullptr, nullptr, inputWords, input);
+    if (!litChunksWanted()) return pass(nullptr, nullptr, litWordsPerRow(s.imageWidth), input);
     uint32_t wordsPerRow = 0;
     uint64_t *changed = nullptr;
     uint64_t *lit = beginLitChunks(s.imageWidth, rows, wordsPerRow, changed);

@@ -37,17 +37,6 @@ bool always = false;
 
 uint64_t *recordWords(uint32_t which) { return words + 2 * half * which; }
 
-// Bits set, without the instruction (not in the baseline instruction set,
-// and the library call costs more than the words' count): most words of a
-// desktop picture's record are 0.
-size_t bitsSet(uint64_t x) {
-    if (!x) return 0;
-    x -= (x >> 1) & 0x5555555555555555u;
-    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<size_t>((x * 0x0101010101010101u) >> 56);
-}
-
 } // namespace
 
 bool litChunksWanted() {
@@ -64,6 +53,8 @@ void recordLitChunksOnEveryFade(bool on) {
     lastDense = false;
 }
 
+uint32_t litWordsPerRow(uint32_t width) { return (width + 16 * 64 - 1) / (16 * 64); }
+
 const uint64_t *litChunksBeforeFade(uint32_t width, uint32_t rows) {
     if (!known || record.width != width || record.rows != rows) return nullptr;
     return record.words;
@@ -73,7 +64,7 @@ uint64_t *beginLitChunks(uint32_t width, uint32_t rows, uint32_t &wordsPerRow, u
     trusted = false;
     changed = nullptr;
     plotMarks.words = nullptr;
-    wordsPerRow = (width + 16 * 64 - 1) / (16 * 64);
+    wordsPerRow = litWordsPerRow(width);
     const size_t perRecord = size_t{wordsPerRow} * rows, need = 4 * perRecord;
     if (need > capacity) {
         known = false; // the last record goes with the old words
@@ -106,7 +97,10 @@ void finishLitChunks() {
     if (!trusted) return;
     const uint32_t chunks = (record.width + 15) / 16;
     size_t lit = 0;
-    for (size_t i = 0; i < size_t{record.wordsPerRow} * record.rows; ++i) lit += bitsSet(record.words[i]);
+    // Most words of a desktop picture's record are 0: the count (a library
+    // call, the instruction not being in the baseline set) only where not.
+    for (size_t i = 0; i < size_t{record.wordsPerRow} * record.rows; ++i)
+        if (record.words[i]) lit += static_cast<size_t>(__builtin_popcountll(record.words[i]));
     lastDense = lit * DENSE_LIT > size_t{chunks} * record.rows;
 }
 

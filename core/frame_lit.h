@@ -21,6 +21,9 @@ bool litChunksWanted();
 // For tests: every fade records, whatever the pictures before it were.
 void recordLitChunksOnEveryFade(bool on);
 
+// Words of the record a row of `width` bytes takes: 64 chunks a word.
+uint32_t litWordsPerRow(uint32_t width);
+
 // The last record's lit words with every plot since marked in, for a pass
 // of `rows` rows of `width` bytes: a chunk whose bit is clear holds only
 // 0s. nullptr where no record says so (none yet, another shape, or a write
