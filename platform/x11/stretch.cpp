@@ -472,70 +472,342 @@ int litCount(const uint64_t *lit, int chunks) {
     return n;
 }
 
+// One call of drawChangedCells: where its grid lies in the target, the part
+// of the target it draws, and the flags that name the buffer drawn.
+struct DrawCall {
+    ShownCells &s;
+    int buffer, buffers, shift, zoom;
+    int left, right, top, bottom; // the part of the target drawn
+    const uint8_t *bits;
+    int dibWidth, dibHeight, xSrc, ySrc, srcHeight, xDest, yDest;
+    const uint32_t *colours;
+    const Pixels32 &target;
+    bool stream;
+    int tileShift;           // chunks per tile: 4, 2 or 1, as a shift
+    uint8_t mine;            // the `busy` bits this buffer's draw clears
+    uint8_t otherLacks;      // the `busy` bit of the other buffer, if any
+    bool dense = false;      // rows drawn whole but for the sampled ones
+};
+
+// One cell row of a call: its source, its copy and its flags.
+struct RowDraw {
+    int cy;
+    const uint8_t *row;    // the DIB row
+    const uint8_t *source; // its byte under cell column 0
+    uint8_t *cells, *nonzero, *stale, *otherStale, *changed;
+    uint64_t *band;
+    int y0, y1; // the target rows it covers
+};
+
+RowDraw rowOf(const DrawCall &d, int cy) {
+    ShownCells &s = d.s;
+    RowDraw r;
+    r.cy = cy;
+    r.y0 = std::max(d.top, s.originY + cy * d.zoom);
+    r.y1 = std::min(d.bottom, s.originY + (cy + 1) * d.zoom);
+    r.row = sourceRow(d.bits, d.dibWidth, d.dibHeight, d.xSrc, d.ySrc, d.srcHeight, d.yDest, d.shift, r.y0);
+    // Cell column 0 shows the source pixel under target column originX.
+    r.source = r.row + ((s.originX - d.xDest) >> d.shift);
+    r.cells = s.cells.data() + static_cast<size_t>(cy) * s.columns;
+    const size_t chunkRow = static_cast<size_t>(cy) * s.chunkColumns;
+    r.nonzero = s.nonzero.data() + chunkRow;
+    r.stale = s.stale[d.buffer].data() + chunkRow;
+    r.otherStale = d.buffers > 1 ? s.stale[d.buffer ^ 1].data() + chunkRow : nullptr;
+    r.changed = s.changed.data() + static_cast<size_t>(cy) * s.tileColumns;
+    r.band = bandOf(s, cy);
+    return r;
+}
+
+// Draws cells [c0, c1) of the row into the buffer.
+void convertCells(const DrawCall &d, const RowDraw &r, int c0, int c1) {
+    const int x0 = std::max(d.left, d.s.originX + c0 * d.zoom), x1 = std::min(d.right, d.s.originX + c1 * d.zoom);
+    zoomRowAt(d.shift, r.row, d.colours, x0 - d.xDest, x1 - x0,
+              d.target.pixels + static_cast<size_t>(r.y0) * d.target.stride + x0, r.y1 - r.y0,
+              static_cast<size_t>(d.target.stride), d.stream);
+}
+
+// Chunks drawn next to each other are converted as one span.
+struct Spans {
+    const DrawCall &d;
+    const RowDraw &r;
+    int start = -1, end = -1;
+    void add(int c0, int c1) {
+        if (end != c0) {
+            if (start >= 0) convertCells(d, r, start, end);
+            start = c0;
+        }
+        end = c1;
+    }
+    void finish() {
+        if (start >= 0) convertCells(d, r, start, end);
+    }
+};
+
+// Whether this draw compares cell row cy with its copy.
+bool compared(const DrawCall &d, int cy) {
+    return d.s.known[static_cast<size_t>(cy)] == 1 && (!d.dense || cy % SAMPLE_ROWS == d.s.phase);
+}
+
+// The chunks of a row that will likely be looked at lie scattered over
+// large arrays: their copies, and the target pixels of those the buffer
+// lacks, are asked for a row ahead, so that the loads overlap.
+void prefetchRow(const DrawCall &d, int cy) {
+#ifdef __SSE2__
+    const ShownCells &s = d.s;
+    if (cy >= s.rows || !compared(d, cy) || !(s.busy[static_cast<size_t>(cy)] & d.mine)) return;
+    const int y = s.originY + cy * d.zoom;
+    if (y < d.top || y >= d.bottom) return;
+    const size_t at = static_cast<size_t>(cy) * s.chunkColumns;
+    const uint8_t *nonzero = s.nonzero.data() + at, *stale = s.stale[d.buffer].data() + at;
+    const uint8_t *cells = s.cells.data() + static_cast<size_t>(cy) * s.columns;
+    const uint32_t *out = d.target.pixels + static_cast<size_t>(y) * d.target.stride;
+    const int pixels = CHUNK_CELLS << d.shift;
+    auto ask = [&](int k) {
+        if (nonzero[k]) _mm_prefetch(reinterpret_cast<const char *>(cells + k * CHUNK_CELLS), _MM_HINT_T0);
+        const int x = std::max(d.left, s.originX + k * pixels), end = std::min(d.right, s.originX + (k + 1) * pixels);
+        for (int p = x; p < end; p += 16) __builtin_prefetch(out + p, 1, 3);
+    };
+    int k = 0;
+    for (; k + 16 <= s.chunkColumns; k += 16) {
+        const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(nonzero + k)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(stale + k)));
+        for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_setzero_si128()))); m;
+             m &= m - 1)
+            ask(k + __builtin_ctz(m));
+    }
+    for (; k < s.chunkColumns; ++k)
+        if (nonzero[k] || stale[k]) ask(k);
+#else
+    (void)d;
+    (void)cy;
+#endif
+}
+
+// The row parts below stay out of line, so that a profile shows each apart;
+// a call a row costs nothing measurable.
+
 // A row whose dark chunks the hint tells: nothing is compared and no copy
 // of the row is kept (`known` 3). A chunk that is lit now, or was drawn lit,
 // is taken as changed, but for a lit one that `sinceLast` (the hint's
 // changes, where they hold for this row) says is unchanged; a chunk that is
 // not taken as changed is drawn only where this buffer lacks it. A row
 // with nothing known of what it shows is drawn whole, as one span put as
-// one band. `convert(c0, c1)` draws cells
-// [c0, c1) of the row into the buffer.
-template <typename Convert>
-void drawHintedRow(ShownCells &s, int cy, int buffer, const uint64_t *lit, const uint64_t *sinceLast, int columns,
-                   int tileShift, uint8_t mine,
-                   uint8_t otherLacks, uint8_t *nonzero, uint8_t *stale, uint8_t *otherStale, uint8_t *changed,
-                   uint64_t *band, const Convert &convert) {
-    const size_t at = static_cast<size_t>(cy);
+// one band.
+[[gnu::noinline]] void drawHintedRow(const DrawCall &d, const RowDraw &r, const uint64_t *lit,
+                                     const uint64_t *sinceLast) {
+    ShownCells &s = d.s;
+    const size_t at = static_cast<size_t>(r.cy);
     uint8_t &busy = s.busy[at];
-    const int chunks = s.chunkColumns;
+    const int chunks = s.chunkColumns, columns = s.columns;
+    uint8_t *nonzero = r.nonzero, *stale = r.stale, *otherStale = r.otherStale;
     const auto isLit = [&](int k) { return (lit[k / 64] >> (k % 64) & 1) != 0; };
     if (s.known[at] != 1 && s.known[at] != 3) {
-        convert(0, columns);
+        convertCells(d, r, 0, columns);
         // Every chunk may show lit: the next draw that is not whole looks
         // at them all once.
         std::memset(nonzero, 1, static_cast<size_t>(chunks));
         std::memset(stale, 0, static_cast<size_t>(chunks));
         if (otherStale) std::memset(otherStale, 1, static_cast<size_t>(chunks));
-        markRowWhole(changed, band, s.tileColumns);
-        s.whole[at] = static_cast<uint8_t>(buffer + 1);
-        busy = static_cast<uint8_t>((busy & ~mine) | BUSY_NONZERO | otherLacks);
+        markRowWhole(r.changed, r.band, s.tileColumns);
+        s.whole[at] = static_cast<uint8_t>(d.buffer + 1);
+        busy = static_cast<uint8_t>((busy & ~d.mine) | BUSY_NONZERO | d.otherLacks);
         s.known[at] = 3;
         return;
     }
     s.known[at] = 3;
     // Drawn into the other buffer, this row may no longer be all in the one
     // that held it.
-    if (s.whole[at] != buffer + 1) s.whole[at] = 0;
+    if (s.whole[at] != d.buffer + 1) s.whole[at] = 0;
     // Dark, shown dark and in this buffer: nothing to look at.
-    if (!(busy & mine) && darkRow(lit, chunks)) return;
-    int spanStart = -1, spanEnd = -1;
+    if (!(busy & d.mine) && darkRow(lit, chunks)) return;
+    Spans spans{d, r};
     bool anyNonzero = false, otherMarked = false;
     const auto visit = [&](int k) {
         const bool bright = isLit(k);
         const bool change = bright ? !sinceLast || (sinceLast[k / 64] >> (k % 64) & 1) : nonzero[k] != 0;
         if (change) {
             nonzero[k] = bright;
-            markTile(changed, band, k >> tileShift);
+            markTile(r.changed, r.band, k >> d.tileShift);
             if (otherStale) otherStale[k] = 1, otherMarked = true;
         }
         anyNonzero |= nonzero[k] != 0;
         if (!change && !stale[k]) return;
         stale[k] = 0;
-        const int c0 = k * CHUNK_CELLS;
-        if (spanEnd != c0) {
-            if (spanStart >= 0) convert(spanStart, spanEnd);
-            spanStart = c0;
-        }
-        spanEnd = std::min(columns, c0 + CHUNK_CELLS);
+        spans.add(k * CHUNK_CELLS, std::min(columns, (k + 1) * CHUNK_CELLS));
     };
     int k = 0;
     for (; k + 16 <= chunks; k += 16)
         for (unsigned m = hintedLooks(lit, nonzero, stale, k); m; m &= m - 1) visit(k + __builtin_ctz(m));
     for (; k < chunks; ++k)
         if (isLit(k) || nonzero[k] || stale[k]) visit(k);
-    if (spanStart >= 0) convert(spanStart, spanEnd);
+    spans.finish();
     // Every chunk with a flag was visited: what is left is the row's.
-    busy = static_cast<uint8_t>((busy & ~mine) | (anyNonzero ? BUSY_NONZERO : 0) | (otherMarked ? otherLacks : 0));
+    busy = static_cast<uint8_t>((busy & ~d.mine) | (anyNonzero ? BUSY_NONZERO : 0) | (otherMarked ? d.otherLacks : 0));
+}
+
+// A row not compared: drawn whole, as a full conversion draws it. What it
+// shows is then all in `cells` (or not kept), and the other buffer lacks
+// all of it. Dense draws leave the flags to finishDenseDraw.
+[[gnu::noinline]] void drawWholeRow(const DrawCall &d, const RowDraw &r) {
+    ShownCells &s = d.s;
+    const size_t at = static_cast<size_t>(r.cy);
+    const int chunks = s.chunkColumns;
+    convertCells(d, r, 0, s.columns);
+    if (!d.dense || r.cy % SAMPLE_ROWS == (s.phase + 1) % SAMPLE_ROWS) {
+        std::memcpy(r.cells, r.source, static_cast<size_t>(s.columns));
+        std::memset(r.nonzero, 1, static_cast<size_t>(chunks));
+        s.busy[at] |= BUSY_NONZERO;
+        s.known[at] = 1;
+    } else {
+        s.known[at] = 2;
+    }
+    if (d.dense) return;
+    std::memset(r.stale, 0, static_cast<size_t>(chunks));
+    if (r.otherStale) std::memset(r.otherStale, 1, static_cast<size_t>(chunks));
+    s.busy[at] = static_cast<uint8_t>((s.busy[at] & ~(BUSY_STALE << d.buffer)) | d.otherLacks);
+    markRowWhole(r.changed, r.band, s.tileColumns);
+    s.whole[at] = static_cast<uint8_t>(d.buffer + 1);
+}
+
+// A row compared with its copy: only chunks that are not dark, did not show
+// dark or that this buffer lacks are looked at. Adds the row's chunks to
+// `looked` and those that changed to `changes`.
+[[gnu::noinline]] void drawComparedRow(const DrawCall &d, const RowDraw &r, size_t &looked, size_t &changes) {
+    ShownCells &s = d.s;
+    const size_t at = static_cast<size_t>(r.cy);
+    const int chunks = s.chunkColumns, columns = s.columns;
+    uint8_t *nonzero = r.nonzero, *stale = r.stale, *cells = r.cells;
+    const uint8_t *source = r.source;
+    // Drawn into the other buffer, this row may no longer be all in the
+    // one that held it.
+    if (s.whole[at] != d.buffer + 1) s.whole[at] = 0;
+    looked += static_cast<size_t>(chunks);
+    uint8_t &busy = s.busy[at];
+    uint8_t *dark = s.rowDark.data();
+    findDarkChunks(source, columns, chunks, dark);
+
+    int *look = s.rowLook.data(), looks = 0;
+    int k = 0;
+#ifdef __SSE2__
+    for (; k + 16 <= chunks; k += 16) {
+        const auto load = [&](const uint8_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k)); };
+        const __m128i loud = _mm_or_si128(_mm_or_si128(load(nonzero), load(stale)),
+                                          _mm_xor_si128(load(dark), _mm_set1_epi8(1)));
+        unsigned m = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(loud, _mm_setzero_si128()))) & 0xFFFFu;
+        for (; m; m &= m - 1) look[looks++] = k + __builtin_ctz(m);
+    }
+#endif
+    for (; k < chunks; ++k)
+        if (!dark[k] || nonzero[k] || stale[k]) look[looks++] = k;
+
+    Spans spans{d, r};
+    bool anyNonzero = false, otherMarked = false;
+    for (int i = 0; i < looks; ++i) {
+        const int k = look[i];
+        const int c0 = k * CHUNK_CELLS, n = std::min(CHUNK_CELLS, columns - c0);
+        bool change;
+        if (!nonzero[k]) {
+            change = !dark[k];
+        } else {
+            change = !sameBytes(source + c0, cells + c0, n);
+            if (!change && dark[k]) nonzero[k] = 0; // shown dark: no copy needed from now on
+        }
+        if (change) {
+            ++changes;
+            nonzero[k] = !dark[k];
+            if (!dark[k]) copyBytes(cells + c0, source + c0, n);
+            markTile(r.changed, r.band, k >> d.tileShift);
+            if (r.otherStale) r.otherStale[k] = 1, otherMarked = true;
+        }
+        anyNonzero |= nonzero[k] != 0;
+        if (!change && !stale[k]) continue;
+        stale[k] = 0;
+        spans.add(c0, c0 + n);
+    }
+    spans.finish();
+    // Every chunk with a flag was looked at: what is left is the row's.
+    busy = static_cast<uint8_t>((busy & ~d.mine) | (anyNonzero ? BUSY_NONZERO : 0) | (otherMarked ? d.otherLacks : 0));
+}
+
+// After a dense draw: every row drawn is now all in this buffer, the other
+// lacks all of it, and all of it is to be put.
+void finishDenseDraw(const DrawCall &d, int firstRow, int endRow) {
+    ShownCells &s = d.s;
+    const size_t chunks = static_cast<size_t>(endRow - firstRow) * s.chunkColumns;
+    const size_t at = static_cast<size_t>(firstRow) * s.chunkColumns;
+    std::memset(s.stale[d.buffer].data() + at, 0, chunks);
+    if (d.buffers > 1) std::memset(s.stale[d.buffer ^ 1].data() + at, 1, chunks);
+    std::memset(s.changed.data() + static_cast<size_t>(firstRow) * s.tileColumns, 1,
+                static_cast<size_t>(endRow - firstRow) * s.tileColumns);
+    for (int cy = firstRow; cy < endRow; cy += tileRows(s) - cy % tileRows(s)) markBandWhole(bandOf(s, cy), s.tileColumns);
+    std::memset(s.whole.data() + firstRow, d.buffer + 1, static_cast<size_t>(endRow - firstRow));
+    for (int cy = firstRow; cy < endRow; ++cy)
+        s.busy[static_cast<size_t>(cy)] =
+            static_cast<uint8_t>((s.busy[static_cast<size_t>(cy)] & ~(BUSY_STALE << d.buffer)) | d.otherLacks);
+}
+
+// A new grid: nothing is known of what the buffers show.
+void startGrid(ShownCells &s, int shift, int originX, int originY, const Pixels32 &target, int columns,
+               const uint32_t colours[256]) {
+    forgetShown(s);
+    s.shift = shift;
+    s.originX = originX;
+    s.originY = originY;
+    s.width = target.width;
+    s.height = target.height;
+    s.columns = columns;
+    s.rows = (target.height - originY + (1 << shift) - 1) >> shift;
+    s.chunkColumns = (columns + CHUNK_CELLS - 1) / CHUNK_CELLS;
+    s.tileColumns = (s.chunkColumns + chunksPerTile(s) - 1) / chunksPerTile(s);
+    std::memcpy(s.colours, colours, sizeof s.colours);
+    const size_t chunks = static_cast<size_t>(s.rows) * s.chunkColumns;
+    s.cells.assign(static_cast<size_t>(s.rows) * columns, 0);
+    s.known.assign(static_cast<size_t>(s.rows), 0);
+    s.nonzero.assign(chunks, 1);
+    s.rowDark.assign(static_cast<size_t>(s.chunkColumns), 0);
+    s.rowLook.assign(static_cast<size_t>(s.chunkColumns), 0);
+    s.stale[0].assign(chunks, 1);
+    s.stale[1].assign(chunks, 1);
+    s.changed.assign(static_cast<size_t>(s.rows) * s.tileColumns, 0);
+    s.bandWords = (s.tileColumns + 63) / 64;
+    s.bandTiles.assign(static_cast<size_t>((s.rows + tileRows(s) - 1) / tileRows(s)) * s.bandWords, 0);
+    s.whole.assign(static_cast<size_t>(s.rows), 0);
+    s.pass.assign(static_cast<size_t>(s.rows), 0);
+    s.busy.assign(static_cast<size_t>(s.rows), BUSY_NONZERO | BUSY_STALE << 0 | BUSY_STALE << 1);
+    s.rowFrame.assign(static_cast<size_t>(s.rows), 0);
+    s.rowFrom.assign(static_cast<size_t>(s.rows), nullptr);
+    s.dense = false;
+}
+
+// Whether the hint says the rows drawn are lit as densely as a dense
+// picture changes.
+bool hintIsDense(const DrawCall &d, const LitHint *hint, int firstRow, int endRow) {
+    size_t lit = 0, hinted = 0;
+    for (int cy = firstRow; cy < endRow; ++cy) {
+        const int y = std::max(d.top, d.s.originY + cy * d.zoom);
+        const uint8_t *source = sourceRow(d.bits, d.dibWidth, d.dibHeight, d.xSrc, d.ySrc, d.srcHeight, d.yDest,
+                                          d.shift, y) +
+                                ((d.s.originX - d.xDest) >> d.shift);
+        if (const uint64_t *words = hintedRow(hint, source, d.s.columns)) {
+            lit += static_cast<size_t>(litCount(words, d.s.chunkColumns));
+            hinted += static_cast<size_t>(d.s.chunkColumns);
+        }
+    }
+    return lit * DENSE_SHARE[d.shift] > hinted;
+}
+
+// The hint's changes for a hinted row, where they hold: for a row drawn
+// from the same source row of the frame before. Records what it is drawn
+// from now.
+const uint64_t *changesSinceLast(ShownCells &s, int cy, const uint8_t *source, const LitHint &hint,
+                                 const uint64_t *lit) {
+    const size_t at = static_cast<size_t>(cy);
+    const uint64_t *since = nullptr;
+    if (hint.changed && hint.frame && s.rowFrame[at] + 1 == hint.frame && s.rowFrom[at] == source)
+        since = hint.changed + (lit - hint.words);
+    s.rowFrame[at] = hint.frame;
+    s.rowFrom[at] = source;
+    return since;
 }
 
 } // namespace
@@ -567,102 +839,44 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
     if (((left - originX) >> shift) != 0 || ((right - 1 - originX) >> shift) + 1 != columns) return false;
 
     if (s.shift != shift || s.originX != originX || s.originY != originY || s.width != target.width ||
-        s.height != target.height || std::memcmp(s.colours, colours, sizeof s.colours) != 0) {
-        forgetShown(s);
-        s.shift = shift;
-        s.originX = originX;
-        s.originY = originY;
-        s.width = target.width;
-        s.height = target.height;
-        s.columns = columns;
-        s.rows = (target.height - originY + zoom - 1) >> shift;
-        s.chunkColumns = (columns + CHUNK_CELLS - 1) / CHUNK_CELLS;
-        s.tileColumns = (s.chunkColumns + chunksPerTile(s) - 1) / chunksPerTile(s);
-        std::memcpy(s.colours, colours, sizeof s.colours);
-        const size_t chunks = static_cast<size_t>(s.rows) * s.chunkColumns;
-        s.cells.assign(static_cast<size_t>(s.rows) * columns, 0);
-        s.known.assign(static_cast<size_t>(s.rows), 0);
-        s.nonzero.assign(chunks, 1);
-        s.rowDark.assign(static_cast<size_t>(s.chunkColumns), 0);
-        s.rowLook.assign(static_cast<size_t>(s.chunkColumns), 0);
-        s.stale[0].assign(chunks, 1);
-        s.stale[1].assign(chunks, 1);
-        s.changed.assign(static_cast<size_t>(s.rows) * s.tileColumns, 0);
-        s.bandWords = (s.tileColumns + 63) / 64;
-        s.bandTiles.assign(static_cast<size_t>((s.rows + tileRows(s) - 1) / tileRows(s)) * s.bandWords, 0);
-        s.whole.assign(static_cast<size_t>(s.rows), 0);
-        s.pass.assign(static_cast<size_t>(s.rows), 0);
-        s.busy.assign(static_cast<size_t>(s.rows), BUSY_NONZERO | BUSY_STALE << 0 | BUSY_STALE << 1);
-        s.rowFrame.assign(static_cast<size_t>(s.rows), 0);
-        s.rowFrom.assign(static_cast<size_t>(s.rows), nullptr);
-        s.dense = false;
-    }
+        s.height != target.height || std::memcmp(s.colours, colours, sizeof s.colours) != 0)
+        startGrid(s, shift, originX, originY, target, columns, colours);
+    DrawCall d{.s = s,
+               .buffer = buffer,
+               .buffers = buffers,
+               .shift = shift,
+               .zoom = zoom,
+               .left = left,
+               .right = right,
+               .top = top,
+               .bottom = bottom,
+               .bits = bits,
+               .dibWidth = dibWidth,
+               .dibHeight = dibHeight,
+               .xSrc = xSrc,
+               .ySrc = ySrc,
+               .srcHeight = srcHeight,
+               .xDest = xDest,
+               .yDest = yDest,
+               .colours = colours,
+               .target = target,
+               .stream = stream,
+               .tileShift = 2 - shift,
+               .mine = static_cast<uint8_t>(BUSY_NONZERO | BUSY_STALE << buffer),
+               .otherLacks = static_cast<uint8_t>(buffers > 1 ? BUSY_STALE << (buffer ^ 1) : 0)};
     const int firstRow = (top - originY) >> shift, endRow = ((bottom - 1 - originY) >> shift) + 1;
     // A hinted picture lit as densely as a dense one changes is drawn as
     // pictures without a hint are: whole rows, a few sampled to tell when
     // it thins out (taking turns with hinted draws cost the defaults' picture
     // more than either way alone).
-    bool hintDense = false;
-    if (hint) {
-        size_t lit = 0, hinted = 0;
-        for (int cy = firstRow; cy < endRow; ++cy) {
-            const int y = std::max(top, originY + cy * zoom);
-            const uint8_t *source = sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y) +
-                                    ((originX - xDest) >> shift);
-            if (const uint64_t *words = hintedRow(hint, source, columns)) {
-                lit += static_cast<size_t>(litCount(words, s.chunkColumns));
-                hinted += static_cast<size_t>(s.chunkColumns);
-            }
-        }
-        hintDense = lit * DENSE_SHARE[shift] > hinted;
-    }
-    if (hintDense) hint = nullptr;
+    if (hint && hintIsDense(d, hint, firstRow, endRow)) hint = nullptr;
     // Dense pictures: every row but the sampled ones is drawn whole, with
     // no copy kept but of the rows to be sampled next. Rows the hint covers
     // are never compared, so a hinted draw has nothing to sample.
-    const bool dense = s.dense && !hint;
-    auto compared = [&](int cy) {
-        return s.known[static_cast<size_t>(cy)] == 1 && (!dense || cy % SAMPLE_ROWS == s.phase);
-    };
+    d.dense = s.dense && !hint;
     size_t looked = 0, changes = 0; // chunks of the rows compared, and how many of them changed
 
-    const int tileShift = 2 - shift; // chunks per tile: 4, 2 or 1
-    const uint8_t mine = static_cast<uint8_t>(BUSY_NONZERO | BUSY_STALE << buffer);
-    const uint8_t otherLacks = static_cast<uint8_t>(buffers > 1 ? BUSY_STALE << (buffer ^ 1) : 0);
-    // The chunks that will likely be looked at lie scattered over large
-    // arrays: their copies, and the target pixels of those the buffer lacks,
-    // are asked for a row ahead, so that the loads overlap.
-    [[maybe_unused]] const uint8_t *staleAll = s.stale[buffer].data();
-    auto prefetchRow = [&](int cy) {
-#ifdef __SSE2__
-        if (cy >= s.rows || !compared(cy) || !(s.busy[static_cast<size_t>(cy)] & mine)) return;
-        const int y = originY + cy * zoom;
-        if (y < top || y >= bottom) return;
-        const size_t at = static_cast<size_t>(cy) * s.chunkColumns;
-        const uint8_t *nonzero = s.nonzero.data() + at, *stale = staleAll + at;
-        const uint8_t *cells = s.cells.data() + static_cast<size_t>(cy) * columns;
-        const uint32_t *out = target.pixels + static_cast<size_t>(y) * target.stride;
-        const int pixels = CHUNK_CELLS << shift;
-        auto ask = [&](int k) {
-            if (nonzero[k]) _mm_prefetch(reinterpret_cast<const char *>(cells + k * CHUNK_CELLS), _MM_HINT_T0);
-            const int x = std::max(left, originX + k * pixels), end = std::min(right, originX + (k + 1) * pixels);
-            for (int p = x; p < end; p += 16) __builtin_prefetch(out + p, 1, 3);
-        };
-        int k = 0;
-        for (; k + 16 <= s.chunkColumns; k += 16) {
-            const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(nonzero + k)),
-                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(stale + k)));
-            for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_setzero_si128()))); m;
-                 m &= m - 1)
-                ask(k + __builtin_ctz(m));
-        }
-        for (; k < s.chunkColumns; ++k)
-            if (nonzero[k] || stale[k]) ask(k);
-#else
-        (void)cy;
-#endif
-    };
-    prefetchRow(firstRow);
+    prefetchRow(d, firstRow);
     for (int cy = firstRow; cy < endRow; ++cy) {
         // A row drawn again starts a new pass over the picture, which
         // samples other rows.
@@ -671,132 +885,19 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
             s.phase = (s.phase + 1) % SAMPLE_ROWS;
         }
         s.pass[static_cast<size_t>(cy)] = s.passes;
-        prefetchRow(cy + 1);
-        const int y0 = std::max(top, originY + cy * zoom), y1 = std::min(bottom, originY + (cy + 1) * zoom);
-        const uint8_t *row = sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y0);
-        // Cell column 0 shows the source pixel under target column originX.
-        const uint8_t *source = row + ((originX - xDest) >> shift);
-        uint8_t *cells = s.cells.data() + static_cast<size_t>(cy) * columns;
-        const size_t chunkRow = static_cast<size_t>(cy) * s.chunkColumns;
-        uint8_t *nonzero = s.nonzero.data() + chunkRow;
-        uint8_t *stale = s.stale[buffer].data() + chunkRow;
-        uint8_t *otherStale = buffers > 1 ? s.stale[buffer ^ 1].data() + chunkRow : nullptr;
-        uint8_t *changed = s.changed.data() + static_cast<size_t>(cy) * s.tileColumns;
-        uint64_t *band = bandOf(s, cy);
-        uint32_t *first = target.pixels + static_cast<size_t>(y0) * target.stride;
-        auto convert = [&](int c0, int c1) {
-            const int x0 = std::max(left, originX + c0 * zoom), x1 = std::min(right, originX + c1 * zoom);
-            zoomRowAt(shift, row, colours, x0 - xDest, x1 - x0, first + x0, y1 - y0,
-                      static_cast<size_t>(target.stride), stream);
-        };
-        if (const uint64_t *lit = hintedRow(hint, source, columns)) {
-            // The hint's changes hold for a row drawn from the same source
-            // row of the frame before.
-            const uint64_t *sinceLast = nullptr;
-            if (hint->changed && hint->frame && s.rowFrame[static_cast<size_t>(cy)] + 1 == hint->frame &&
-                s.rowFrom[static_cast<size_t>(cy)] == source)
-                sinceLast = hint->changed + (lit - hint->words);
-            s.rowFrame[static_cast<size_t>(cy)] = hint->frame;
-            s.rowFrom[static_cast<size_t>(cy)] = source;
-            drawHintedRow(s, cy, buffer, lit, sinceLast, columns, tileShift, mine, otherLacks, nonzero, stale,
-                          otherStale, changed, band, convert);
+        prefetchRow(d, cy + 1);
+        const RowDraw r = rowOf(d, cy);
+        if (const uint64_t *lit = hintedRow(hint, r.source, columns)) {
+            drawHintedRow(d, r, lit, changesSinceLast(s, cy, r.source, *hint, lit));
             continue;
         }
         s.rowFrame[static_cast<size_t>(cy)] = 0;
-        if (!compared(cy)) {
-            // The whole row, as a full conversion draws it; what it shows is
-            // then all in `cells` (or not kept), and the other buffer lacks
-            // all of it. Dense draws leave the flags to one pass below.
-            convert(0, columns);
-            if (!dense || cy % SAMPLE_ROWS == (s.phase + 1) % SAMPLE_ROWS) {
-                std::memcpy(cells, source, static_cast<size_t>(columns));
-                std::memset(nonzero, 1, static_cast<size_t>(s.chunkColumns));
-                s.busy[static_cast<size_t>(cy)] |= BUSY_NONZERO;
-                s.known[static_cast<size_t>(cy)] = 1;
-            } else {
-                s.known[static_cast<size_t>(cy)] = 2;
-            }
-            if (dense) continue;
-            std::memset(stale, 0, static_cast<size_t>(s.chunkColumns));
-            if (otherStale) std::memset(otherStale, 1, static_cast<size_t>(s.chunkColumns));
-            s.busy[static_cast<size_t>(cy)] = static_cast<uint8_t>((s.busy[static_cast<size_t>(cy)] & ~(BUSY_STALE << buffer)) | otherLacks);
-            markRowWhole(changed, band, s.tileColumns);
-            s.whole[static_cast<size_t>(cy)] = static_cast<uint8_t>(buffer + 1);
-            continue;
-        }
-        // Drawn into the other buffer, this row may no longer be all in the
-        // one that held it.
-        if (s.whole[static_cast<size_t>(cy)] != buffer + 1) s.whole[static_cast<size_t>(cy)] = 0;
-        looked += static_cast<size_t>(s.chunkColumns);
-        uint8_t &busy = s.busy[static_cast<size_t>(cy)];
-        uint8_t *dark = s.rowDark.data();
-        findDarkChunks(source, columns, s.chunkColumns, dark);
-
-        // Only chunks that are not dark, did not show dark or that this
-        // buffer lacks need a look.
-        int *look = s.rowLook.data(), looks = 0;
-        int k = 0;
-        {
-#ifdef __SSE2__
-            for (; k + 16 <= s.chunkColumns; k += 16) {
-                const auto load = [&](const uint8_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k)); };
-                const __m128i loud = _mm_or_si128(_mm_or_si128(load(nonzero), load(stale)),
-                                                  _mm_xor_si128(load(dark), _mm_set1_epi8(1)));
-                unsigned m = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(loud, _mm_setzero_si128()))) & 0xFFFFu;
-                for (; m; m &= m - 1) look[looks++] = k + __builtin_ctz(m);
-            }
-#endif
-            for (; k < s.chunkColumns; ++k)
-                if (!dark[k] || nonzero[k] || stale[k]) look[looks++] = k;
-        }
-
-        int spanStart = -1, spanEnd = -1;
-        bool anyNonzero = false, otherMarked = false;
-        for (int i = 0; i < looks; ++i) {
-            const int k = look[i];
-            const int c0 = k * CHUNK_CELLS, n = std::min(CHUNK_CELLS, columns - c0);
-            bool change;
-            if (!nonzero[k]) {
-                change = !dark[k];
-            } else {
-                change = !sameBytes(source + c0, cells + c0, n);
-                if (!change && dark[k]) nonzero[k] = 0; // shown dark: no copy needed from now on
-            }
-            if (change) {
-                ++changes;
-                nonzero[k] = !dark[k];
-                if (!dark[k]) copyBytes(cells + c0, source + c0, n);
-                markTile(changed, band, k >> tileShift);
-                if (otherStale) otherStale[k] = 1, otherMarked = true;
-            }
-            anyNonzero |= nonzero[k] != 0;
-            if (!change && !stale[k]) continue;
-            stale[k] = 0;
-            if (spanEnd != c0) {
-                if (spanStart >= 0) convert(spanStart, spanEnd);
-                spanStart = c0;
-            }
-            spanEnd = c0 + n;
-        }
-        if (spanStart >= 0) convert(spanStart, spanEnd);
-        // Every chunk with a flag was looked at: what is left is the row's.
-        busy = static_cast<uint8_t>((busy & ~mine) | (anyNonzero ? BUSY_NONZERO : 0) | (otherMarked ? otherLacks : 0));
+        if (compared(d, cy))
+            drawComparedRow(d, r, looked, changes);
+        else
+            drawWholeRow(d, r);
     }
-    if (dense) {
-        // Every row drawn is now all in this buffer, the other lacks all of
-        // it, and all of it is to be put.
-        const size_t chunks = static_cast<size_t>(endRow - firstRow) * s.chunkColumns;
-        const size_t at = static_cast<size_t>(firstRow) * s.chunkColumns;
-        std::memset(s.stale[buffer].data() + at, 0, chunks);
-        if (buffers > 1) std::memset(s.stale[buffer ^ 1].data() + at, 1, chunks);
-        std::memset(s.changed.data() + static_cast<size_t>(firstRow) * s.tileColumns, 1,
-                    static_cast<size_t>(endRow - firstRow) * s.tileColumns);
-        for (int cy = firstRow; cy < endRow; cy += tileRows(s) - cy % tileRows(s)) markBandWhole(bandOf(s, cy), s.tileColumns);
-        std::memset(s.whole.data() + firstRow, buffer + 1, static_cast<size_t>(endRow - firstRow));
-        for (int cy = firstRow; cy < endRow; ++cy)
-            s.busy[static_cast<size_t>(cy)] =
-                static_cast<uint8_t>((s.busy[static_cast<size_t>(cy)] & ~(BUSY_STALE << buffer)) | otherLacks);
-    }
+    if (d.dense) finishDenseDraw(d, firstRow, endRow);
     if (looked) s.dense = changes * DENSE_SHARE[shift] > looked;
 #ifdef __SSE2__
     if (stream) _mm_sfence();
