@@ -132,7 +132,6 @@ inline Vec vunpacklo32(Vec a, Vec b) { return _mm_unpacklo_epi32(a, b); }
 inline Vec vunpackhi32(Vec a, Vec b) { return _mm_unpackhi_epi32(a, b); }
 inline Vec vunpacklo64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
 inline Vec vunpackhi64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
-inline bool vallzero(Vec a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, vzero())) == 0xFFFF; }
 inline bool vallones(Vec a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, vones())) == 0xFFFF; }
 inline unsigned vlitHalves(Vec a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, vones())) != 0xFFFF; }
 
@@ -190,7 +189,6 @@ inline Vec vunpacklo32(Vec a, Vec b) { return _mm256_unpacklo_epi32(a, b); }
 inline Vec vunpackhi32(Vec a, Vec b) { return _mm256_unpackhi_epi32(a, b); }
 inline Vec vunpacklo64(Vec a, Vec b) { return _mm256_unpacklo_epi64(a, b); }
 inline Vec vunpackhi64(Vec a, Vec b) { return _mm256_unpackhi_epi64(a, b); }
-inline bool vallzero(Vec a) { return _mm256_testz_si256(a, a) != 0; }
 inline bool vallones(Vec a) { return _mm256_testc_si256(a, vones()) != 0; }
 inline unsigned vlitHalves(Vec a) {
     const auto m = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, vones())));
@@ -304,7 +302,6 @@ inline Vec vunpacklo64(Vec a, Vec b) {
 inline Vec vunpackhi64(Vec a, Vec b) {
     return vreinterpretq_u8_u64(vzip2q_u64(vreinterpretq_u64_u8(a), vreinterpretq_u64_u8(b)));
 }
-inline bool vallzero(Vec a) { return vmaxvq_u8(a) == 0; }
 inline bool vallones(Vec a) { return vminvq_u8(a) == 0xFF; }
 inline unsigned vlitHalves(Vec a) { return vminvq_u8(a) != 0xFF; }
 

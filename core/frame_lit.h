@@ -61,7 +61,7 @@ inline void markPlot(uint32_t row, uint32_t col, uint32_t height, uint32_t left,
     const PlotMarks &m = plotMarks;
     if (!m.words) return;
     const uint32_t w = m.width;
-    const auto mark = [&m](uint32_t r, uint32_t c) {
+    const auto mark = [&](uint32_t r, uint32_t c) {
         if (r < m.rows) m.words[size_t{r} * m.wordsPerRow + c / 1024] |= uint64_t{1} << (c / 16 % 64);
     };
     if (col >= w) { // the column just past the row: the next row's first byte
