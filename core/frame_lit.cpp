@@ -26,10 +26,14 @@ bool known = false;   // record, with the plots marked in, covers every byte not
 uint64_t frames = 0;  // fades recorded, and a gap for every write of another kind
 
 // Dense pictures: the presentation draws them whole anyway, and recording
-// costs their fade a third more (at 400 x 300 with 300 particles). Where
-// the last record found more than one chunk in DENSE_LIT lit, only one fade
-// in RECHECK_FADES records, to tell when the picture thins out.
-constexpr size_t DENSE_LIT = 4;
+// costs their fade more than reading the record saves it. Where the last
+// record found more than one chunk in DENSE_LIT[zoomShift] lit, only one
+// fade in RECHECK_FADES records, to tell when the picture thins out. At 1x
+// the presentation takes no record of a picture lit in more than one chunk
+// in 8, and the defaults' picture (about one in 4.5 lit) took the frame step
+// 4% longer recorded every fade than now and then; at 2x and 4x a record of
+// up to one chunk in 4 lit still spares the presentation its comparisons.
+constexpr size_t DENSE_LIT[3] = {8, 4, 4};
 constexpr uint32_t RECHECK_FADES = 16;
 bool lastDense = false;
 uint32_t unrecorded = 0;
@@ -101,7 +105,8 @@ void finishLitChunks() {
     // call, the instruction not being in the baseline set) only where not.
     for (size_t i = 0; i < size_t{record.wordsPerRow} * record.rows; ++i)
         if (record.words[i]) lit += static_cast<size_t>(__builtin_popcountll(record.words[i]));
-    lastDense = lit * DENSE_LIT > size_t{chunks} * record.rows;
+    const uint32_t zoomShift = appState.settings.zoomShift < 3 ? appState.settings.zoomShift : 2;
+    lastDense = lit * DENSE_LIT[zoomShift] > size_t{chunks} * record.rows;
 }
 
 void litChunksFromBytes(const uint8_t *image, uint32_t width, uint32_t first, uint32_t count, uint64_t *out,
