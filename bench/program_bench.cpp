@@ -18,12 +18,21 @@
 //
 //   program_bench --program PATH --sim PATH [--before PATH] [--before-sim PATH]
 //                 [--seconds S] [--runs N] [--only NAME] [--fps N] [--seed HEX]
+//                 [--frames A-B]
 //                 [Google Benchmark flags]
 //
 // With --seed the programs start their swarm from that seed (programs of
 // before the command line take no options: leave it out for them), so that
 // every run shows about the same pictures: the programs seed from the
 // clock otherwise, and one picture costs up to twice another.
+// With --frames A-B every program takes the settings on its command line
+// (programs of before the command line cannot), and is measured from its
+// frame A to its frame B; computeFrame alone is timed over the same frames,
+// as the runner's frames 0 to B less its frames 0 to A. Without it each
+// program is measured for --seconds after its clicks, so a faster program
+// is measured over later frames than a slower one and than the runner's
+// (from frame 0): the swarm of the first bursts (near frame 2000 at the
+// desktop's size) puts about four times the bytes of the swarm before.
 // With --fps the program runs at that pace, and a third table gives the CPU
 // time a second of the program and of the X server.
 #include <benchmark/benchmark.h>
@@ -49,17 +58,18 @@ namespace {
 struct Setting {
     const char *name;
     int screenWidth, screenHeight;
-    std::vector<int> clicks; // Options buttons, in this order
+    std::vector<int> clicks;          // Options buttons, in this order
+    std::vector<std::string> options; // the same settings on the command line
 };
 
 const Setting SETTINGS[] = {
-    {"400x300_defaults", 1024, 768, {}},
-    {"1920x1080_1x", 1920, 1080, {44, 53}},
-    {"1920x1080_2x", 1920, 1080, {44, 53, 112}},
-    {"1920x1080_4x", 1920, 1080, {44, 53, 113}},
-    {"3840x2160_1x", 3840, 2160, {44, 53}},
-    {"3840x2160_2x", 3840, 2160, {44, 53, 112}},
-    {"3840x2160_4x", 3840, 2160, {44, 53, 113}},
+    {"400x300_defaults", 1024, 768, {}, {}},
+    {"1920x1080_1x", 1920, 1080, {44, 53}, {"--window", "desktop", "--count", "600"}},
+    {"1920x1080_2x", 1920, 1080, {44, 53, 112}, {"--window", "desktop", "--count", "600", "--zoom", "2"}},
+    {"1920x1080_4x", 1920, 1080, {44, 53, 113}, {"--window", "desktop", "--count", "600", "--zoom", "4"}},
+    {"3840x2160_1x", 3840, 2160, {44, 53}, {"--window", "desktop", "--count", "600"}},
+    {"3840x2160_2x", 3840, 2160, {44, 53, 112}, {"--window", "desktop", "--count", "600", "--zoom", "2"}},
+    {"3840x2160_4x", 3840, 2160, {44, 53, 113}, {"--window", "desktop", "--count", "600", "--zoom", "4"}},
 };
 
 std::string programPath, beforePath, simPath, beforeSimPath;
@@ -67,6 +77,10 @@ double seconds = 3;
 int runs = 1;
 std::string pace; // --fps N for the program, empty: as fast as it goes
 std::string seed; // --seed HEX for the program: the same swarm every run
+// --frames A-B: the programs take their settings on the command line and
+// are measured from their frame A to their frame B, and computeFrame alone
+// over the same frames; 0, 0: for `seconds` after the settings are clicked.
+unsigned long long fromFrame = 0, toFrame = 0;
 
 struct Sample {
     unsigned long long frames = 0, micros = 0, pixels = 0;
@@ -120,6 +134,8 @@ Rate programRate(const std::string &program, const Setting &setting) {
     std::vector<std::string> argv = {program};
     if (!pace.empty()) argv.insert(argv.end(), {"--fps", pace});
     if (!seed.empty()) argv.insert(argv.end(), {"--seed", seed});
+    const bool byFrames = toFrame > 0;
+    if (byFrames) argv.insert(argv.end(), setting.options.begin(), setting.options.end());
     xtest::Child child = xtest::spawn(argv, {"DISPLAY=" + server.name, std::string("PARTICLES_FRAME_LOG=") + logName});
     Display *d = server.display;
     Rate rate;
@@ -128,7 +144,7 @@ Rate programRate(const std::string &program, const Setting &setting) {
     const char *failure = nullptr;
     if (!xtest::waitFor([&] { return xtest::findWindowByName(d, "Virudarazed's Particles") != 0; }, 10000)) {
         failure = "the program shows no window";
-    } else if (!setting.clicks.empty()) {
+    } else if (!byFrames && !setting.clicks.empty()) {
         sleepSeconds(0.3);
         xtest::click(d, setting.screenWidth / 2, setting.screenHeight / 2, 3);
         ::Window dialog = 0;
@@ -157,15 +173,44 @@ Rate programRate(const std::string &program, const Setting &setting) {
             XSync(d, False);
         }
     }
+    // Until the counter, which the program writes every 100 ms, reaches
+    // `frame`; as long as frames keep coming.
+    const auto reach = [&](unsigned long long frame, Sample &s) {
+        Sample seen;
+        auto moved = std::chrono::steady_clock::now();
+        for (;;) {
+            Sample now;
+            if (readLog(logName, now)) {
+                if (now.frames >= frame) {
+                    s = now;
+                    return true;
+                }
+                if (now.frames != seen.frames) moved = std::chrono::steady_clock::now();
+                seen = now;
+            }
+            if (std::chrono::steady_clock::now() - moved > std::chrono::seconds(10)) return false;
+            sleepSeconds(0.005);
+        }
+    };
     if (!failure) {
-        sleepSeconds(1.5);
-        if (!readLog(logName, first)) failure = "no frames counted";
+        if (byFrames) {
+            if (!reach(fromFrame, first)) failure = "the frames stopped";
+        } else {
+            sleepSeconds(1.5);
+            if (!readLog(logName, first)) failure = "no frames counted";
+        }
         programCpu0 = cpuMicros(child.pid);
         serverCpu0 = cpuMicros(server.process.pid);
     }
     if (!failure) {
-        sleepSeconds(seconds);
-        if (!readLog(logName, last) || last.micros <= first.micros) failure = "no frames counted";
+        bool counted;
+        if (byFrames) {
+            counted = reach(toFrame, last);
+        } else {
+            sleepSeconds(seconds);
+            counted = readLog(logName, last);
+        }
+        if (!counted || last.micros <= first.micros || last.frames <= first.frames) failure = "no frames counted";
         else {
             const double frames = double(last.frames - first.frames);
             const double elapsed = double(last.micros - first.micros) / 1e6;
@@ -199,6 +244,21 @@ double simMicros(const std::string &sim, const Setting &setting, int frames) {
     return micros;
 }
 
+// The runner's time over its frames 0 to A and 0 to B (--frames), in
+// microseconds, the least of the runs: the difference is the time of the
+// frames the programs were measured over.
+struct SimSpan {
+    double from = 0, to = 0;
+    void add(const std::string &sim, const Setting &setting) {
+        const double a = fromFrame > 0 ? simMicros(sim, setting, static_cast<int>(fromFrame)) * double(fromFrame) : 0;
+        const double b = simMicros(sim, setting, static_cast<int>(toFrame)) * double(toFrame);
+        if (b <= 0) return;
+        from = from > 0 ? std::min(from, a) : a;
+        to = to > 0 ? std::min(to, b) : b;
+    }
+    double rate() const { return to > from ? double(toFrame - fromFrame) * 1e6 / (to - from) : 0; }
+};
+
 double simRate(const std::string &sim, const Setting &setting) {
     const double probe = simMicros(sim, setting, 100);
     if (probe <= 0) return 0;
@@ -226,13 +286,23 @@ void measure(benchmark::State &state, const Setting *setting) {
         best.serverShare = best.serverShare > 0 ? std::min(best.serverShare, r.serverShare) : r.serverShare;
         best.bytesPut = best.bytesPut > 0 ? std::min(best.bytesPut, r.bytesPut) : r.bytesPut;
     };
+    SimSpan span, beforeSpan;
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
             if (!beforePath.empty()) keepBest(row.before, programRate(beforePath, *setting));
             keepBest(row.after, programRate(programPath, *setting));
+            if (toFrame > 0) {
+                span.add(simPath, *setting);
+                if (!beforeSimPath.empty()) beforeSpan.add(beforeSimPath, *setting);
+                continue;
+            }
             row.sim = std::max(row.sim, simRate(simPath, *setting));
             if (!beforeSimPath.empty()) row.beforeSim = std::max(row.beforeSim, simRate(beforeSimPath, *setting));
         }
+    }
+    if (toFrame > 0) {
+        row.sim = span.rate();
+        row.beforeSim = beforeSpan.rate();
     }
     state.counters["fps"] = row.after.fps;
     state.counters["sim_fps"] = row.sim;
@@ -267,11 +337,16 @@ int main(int argc, char **argv) {
         else if (a == "--runs" && hasValue) runs = std::atoi(argv[++i]);
         else if (a == "--fps" && hasValue) pace = argv[++i];
         else if (a == "--seed" && hasValue) seed = argv[++i];
-        else rest.push_back(argv[i]);
+        else if (a == "--frames" && hasValue) {
+            if (std::sscanf(argv[++i], "%llu-%llu", &fromFrame, &toFrame) != 2 || toFrame <= fromFrame) {
+                std::fprintf(stderr, "program_bench: --frames takes A-B, with A < B\n");
+                return 2;
+            }
+        } else rest.push_back(argv[i]);
     }
     if (programPath.empty() || simPath.empty() || seconds <= 0 || runs < 1) {
         std::fprintf(stderr, "usage: program_bench --program PATH --sim PATH [--before PATH] [--before-sim PATH] "
-                             "[--seconds S] [--runs N] [--only NAME] [--fps N] [--seed HEX]\n");
+                             "[--seconds S] [--runs N] [--only NAME] [--fps N] [--seed HEX] [--frames A-B]\n");
         return 2;
     }
     int restCount = static_cast<int>(rest.size());
