@@ -526,20 +526,36 @@ void convertCells(const DrawCall &d, const RowDraw &r, int c0, int c1) {
               static_cast<size_t>(d.target.stride), d.stream);
 }
 
-// Chunks drawn next to each other are converted as one span.
-struct Spans {
+// What a draw of a row's chunks leaves, chunk by chunk: the flags of those
+// that changed, the conversion of those this buffer lacks (chunks next to
+// each other as one span), and at the end the row's `busy` bits.
+struct ChunkDraws {
     const DrawCall &d;
     const RowDraw &r;
     int start = -1, end = -1;
-    void add(int c0, int c1) {
+    bool anyNonzero = false, otherMarked = false;
+    // Chunk k changed: its tile is to be put, and the other buffer lacks it.
+    void changed(int k) {
+        markTile(r.changed, r.band, k >> d.tileShift);
+        if (r.otherStale) r.otherStale[k] = 1, otherMarked = true;
+    }
+    // Chunk k, cells [c0, c1), was looked at: it is drawn where it changed
+    // or this buffer lacks it.
+    void looked(int k, bool change, int c0, int c1) {
+        anyNonzero |= r.nonzero[k] != 0;
+        if (!change && !r.stale[k]) return;
+        r.stale[k] = 0;
         if (end != c0) {
             if (start >= 0) convertCells(d, r, start, end);
             start = c0;
         }
         end = c1;
     }
+    // Every chunk with a flag was looked at: what is left is the row's.
     void finish() {
         if (start >= 0) convertCells(d, r, start, end);
+        uint8_t &busy = d.s.busy[static_cast<size_t>(r.cy)];
+        busy = static_cast<uint8_t>((busy & ~d.mine) | (anyNonzero ? BUSY_NONZERO : 0) | (otherMarked ? d.otherLacks : 0));
     }
 };
 
@@ -620,29 +636,22 @@ void prefetchRow(const DrawCall &d, int cy) {
     if (s.whole[at] != d.buffer + 1) s.whole[at] = 0;
     // Dark, shown dark and in this buffer: nothing to look at.
     if (!(busy & d.mine) && darkRow(lit, chunks)) return;
-    Spans spans{d, r};
-    bool anyNonzero = false, otherMarked = false;
+    ChunkDraws draws{d, r};
     const auto visit = [&](int k) {
         const bool bright = isLit(k);
         const bool change = bright ? !sinceLast || (sinceLast[k / 64] >> (k % 64) & 1) : nonzero[k] != 0;
         if (change) {
             nonzero[k] = bright;
-            markTile(r.changed, r.band, k >> d.tileShift);
-            if (otherStale) otherStale[k] = 1, otherMarked = true;
+            draws.changed(k);
         }
-        anyNonzero |= nonzero[k] != 0;
-        if (!change && !stale[k]) return;
-        stale[k] = 0;
-        spans.add(k * CHUNK_CELLS, std::min(columns, (k + 1) * CHUNK_CELLS));
+        draws.looked(k, change, k * CHUNK_CELLS, std::min(columns, (k + 1) * CHUNK_CELLS));
     };
     int k = 0;
     for (; k + 16 <= chunks; k += 16)
         for (unsigned m = hintedLooks(lit, nonzero, stale, k); m; m &= m - 1) visit(k + __builtin_ctz(m));
     for (; k < chunks; ++k)
         if (isLit(k) || nonzero[k] || stale[k]) visit(k);
-    spans.finish();
-    // Every chunk with a flag was visited: what is left is the row's.
-    busy = static_cast<uint8_t>((busy & ~d.mine) | (anyNonzero ? BUSY_NONZERO : 0) | (otherMarked ? d.otherLacks : 0));
+    draws.finish();
 }
 
 // A row not compared: drawn whole, as a full conversion draws it. What it
@@ -682,7 +691,6 @@ void prefetchRow(const DrawCall &d, int cy) {
     // one that held it.
     if (s.whole[at] != d.buffer + 1) s.whole[at] = 0;
     looked += static_cast<size_t>(chunks);
-    uint8_t &busy = s.busy[at];
     uint8_t *dark = s.rowDark.data();
     findDarkChunks(source, columns, chunks, dark);
 
@@ -700,8 +708,7 @@ void prefetchRow(const DrawCall &d, int cy) {
     for (; k < chunks; ++k)
         if (!dark[k] || nonzero[k] || stale[k]) look[looks++] = k;
 
-    Spans spans{d, r};
-    bool anyNonzero = false, otherMarked = false;
+    ChunkDraws draws{d, r};
     for (int i = 0; i < looks; ++i) {
         const int k = look[i];
         const int c0 = k * CHUNK_CELLS, n = std::min(CHUNK_CELLS, columns - c0);
@@ -716,17 +723,11 @@ void prefetchRow(const DrawCall &d, int cy) {
             ++changes;
             nonzero[k] = !dark[k];
             if (!dark[k]) copyBytes(cells + c0, source + c0, n);
-            markTile(r.changed, r.band, k >> d.tileShift);
-            if (r.otherStale) r.otherStale[k] = 1, otherMarked = true;
+            draws.changed(k);
         }
-        anyNonzero |= nonzero[k] != 0;
-        if (!change && !stale[k]) continue;
-        stale[k] = 0;
-        spans.add(c0, c0 + n);
+        draws.looked(k, change, c0, c0 + n);
     }
-    spans.finish();
-    // Every chunk with a flag was looked at: what is left is the row's.
-    busy = static_cast<uint8_t>((busy & ~d.mine) | (anyNonzero ? BUSY_NONZERO : 0) | (otherMarked ? d.otherLacks : 0));
+    draws.finish();
 }
 
 // After a dense draw: every row drawn is now all in this buffer, the other
