@@ -71,7 +71,7 @@ Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices
     }
     for (int g = 0; g < OPTION_GROUP_COUNT; ++g) {
         const OptionGroup &group = OPTION_GROUPS[g];
-        if (std::strcmp(flag, group.option) != 0) continue;
+        if (std::strcmp(flag, group.option) != 0 && !(group.alias && std::strcmp(flag, group.alias) == 0)) continue;
         if (choices.chosen[g]) {
             error = std::string(flag) + " given twice";
             return Taken::refused;
@@ -95,6 +95,9 @@ void applyStartChoices(const StartChoices &choices) {
 
 std::string startOptionsUsage() {
     std::string usage;
-    for (const OptionGroup &g : OPTION_GROUPS) usage += "  " + std::string(g.option) + " " + wordsOf(g, "|", "|") + "\n";
+    for (const OptionGroup &g : OPTION_GROUPS) {
+        usage += "  " + std::string(g.option) + " " + wordsOf(g, "|", "|") + "\n";
+        if (g.alias) usage += "  " + std::string(g.alias) + " the same as " + g.option + "\n";
+    }
     return usage;
 }

@@ -33,7 +33,8 @@ Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices
 // layout; after startRun.
 void applyStartChoices(const StartChoices &choices);
 
-// One line per option for a usage text: "  --tails short|medium|long".
+// One line per option for a usage text: "  --tails short|medium|long", and
+// one for each other name of an option.
 std::string startOptionsUsage();
 
 // A whole decimal number in [0, max], or false.

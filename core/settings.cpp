@@ -68,8 +68,8 @@ constexpr OptionButton COLOURS[] = {
 template <int N>
 constexpr OptionGroup group(const char *caption, const char *option, int32_t Settings::*choice,
                             const OptionButton (&buttons)[N], uint32_t Settings::*value, Rebuild rebuild,
-                            bool guarded) {
-    return {caption, buttons[0].id, buttons[N - 1].id, choice, buttons, N, value, rebuild, guarded, option};
+                            bool guarded, const char *alias = nullptr) {
+    return {caption, buttons[0].id, buttons[N - 1].id, choice, buttons, N, value, rebuild, guarded, option, alias};
 }
 
 constexpr bool GUARDED = true, UNGUARDED = false;
@@ -91,7 +91,8 @@ const OptionGroup OPTION_GROUPS[OPTION_GROUP_COUNT] = {
     group("Total repulsion", "--repulsion-every", &Settings::repulsionChoice, REPULSIONS, &Settings::repulsionPeriod, Rebuild::none,
           GUARDED),
     group("Repulsion limit", "--repulsion-limit", &Settings::limitChoice, LIMITS, &Settings::crowdLimit, Rebuild::none, UNGUARDED),
-    group("Color ambiance", "--colours", &Settings::colourChoice, COLOURS, nullptr, Rebuild::rebuildPalette, UNGUARDED),
+    group("Color ambiance", "--colours", &Settings::colourChoice, COLOURS, nullptr, Rebuild::rebuildPalette, UNGUARDED,
+          "--colors"),
 };
 
 const OptionButton *findOptionButton(int32_t id, const OptionGroup **found) {

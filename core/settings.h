@@ -88,6 +88,7 @@ struct OptionGroup {
     Rebuild rebuild;           // what a click on one of its buttons asks for
     bool guarded;              // a click on the selected button changes nothing
     const char *option;        // the group on the command line: "--zoom", with its buttons' words
+    const char *alias;         // the same option by another name ("--colors"), or nullptr
 };
 
 inline constexpr int OPTION_GROUP_COUNT = 11;
