@@ -1,5 +1,6 @@
 // The connection to the X server: opening it, its atoms and extensions, the
-// handler for a lost connection, and the scoped trap for expected X errors.
+// handlers for a lost connection and for X errors, and the scoped trap for
+// expected X errors.
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
@@ -35,6 +36,29 @@ namespace {
 
 int onIoError(Display *) { exitWithError(1, "lost the connection to the X display"); }
 
+// Any window may be destroyed by another client at any moment, ours, a lent
+// one or its children, with our requests for it on the way: the errors they
+// meet are the news that it went, which its DestroyNotify (or the lent
+// window's check) acts on, and the program goes on. What says the server
+// cannot serve us at all ends the program with one line.
+int onError(Display *d, XErrorEvent *e) {
+    switch (e->error_code) {
+    case BadAlloc:
+    case BadImplementation:
+    case BadIDChoice:
+    case BadLength:
+    case BadRequest: {
+        char text[128] = "";
+        XGetErrorText(d, e->error_code, text, sizeof text);
+        exitWithError(1, ("the X server refused request " + std::to_string(e->request_code) + "." +
+                          std::to_string(e->minor_code) + ": " + text)
+                             .c_str());
+    }
+    default:
+        return 0;
+    }
+}
+
 int trappedError = 0;
 XErrorHandler previousHandler = nullptr;
 
@@ -49,6 +73,7 @@ bool openDisplay(const char *name) {
     XSetIOErrorHandler(onIoError);
     display = XOpenDisplay(name);
     if (!display) return false;
+    XSetErrorHandler(onError);
     screen = DefaultScreen(display);
     root = RootWindow(display, screen);
     visual = DefaultVisual(display, screen);

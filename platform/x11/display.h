@@ -29,8 +29,10 @@ struct Atoms {
 };
 extern Atoms atoms;
 
-// Opens the display (nullptr: $DISPLAY) and installs the handler that ends
-// the process with one line on stderr when the connection is lost.
+// Opens the display (nullptr: $DISPLAY) and installs the handlers: a lost
+// connection, or an error that says the server cannot serve the program,
+// ends the process with one line on stderr; an error about a resource that
+// is not there (a window another client destroyed) is let pass.
 bool openDisplay(const char *name);
 // Destroys every window and disconnects; for tests that reopen.
 void closeDisplay();

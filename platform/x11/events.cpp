@@ -15,6 +15,7 @@
 #include "lent.h"
 #include "metrics.h"
 #include "ownframe.h"
+#include "readout.h"
 #include "surface.h"
 #include "window.h"
 
@@ -196,6 +197,22 @@ void requestActivation(WindowRecord *w) {
     XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
+// Another client destroyed an X window of ours (one we destroy loses its
+// record first), and the X windows of its children with it. Nothing more is
+// asked of them; a top-level is closed as its close box would close it, so
+// the program's own close runs, and destroyed if that leaves it.
+void onDestroyedByOthers(WindowRecord *w) {
+    for (WindowRecord *other : allWindows())
+        for (WindowRecord *up = other; up; up = findWindow(up->parent))
+            if (up == w) {
+                other->xWindow = 0;
+                break;
+            }
+    const HWND handle = w->handle();
+    if (isTopLevel(w)) sendMessage(w, WM_CLOSE, 0, 0);
+    if (findWindow(handle)) DestroyWindow(handle);
+}
+
 } // namespace
 
 LRESULT sendMessage(WindowRecord *w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -228,7 +245,7 @@ void translateEvent(XEvent &event) {
         followWindowManager();
         return;
     }
-    if (followScreenChange(event) || followLentWindow(event)) return;
+    if (followScreenChange(event) || followLentWindow(event) || followReadout(event)) return;
     WindowRecord *w = findWindowByX(event.xany.window);
     if (!w) return;
     switch (event.type) {
@@ -265,6 +282,9 @@ void translateEvent(XEvent &event) {
         break;
     case MapNotify:
         if (w->placement.activateOnMap && w->visible) requestActivation(w);
+        break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == w->xWindow) onDestroyedByOthers(w);
         break;
     default:
         break;

@@ -87,9 +87,11 @@ std::string lendWindow(::Window window) {
     lentWindow = window;
     width = a.width;
     height = a.height;
+    // From here on, an error about the window is the news that it went,
+    // should it go before its DestroyNotify was asked for.
+    nextHandler = XSetErrorHandler(onError);
     // Exposures and changes of size; other programs may listen as well.
     XSelectInput(display, window, ExposureMask | StructureNotifyMask);
-    nextHandler = XSetErrorHandler(onError);
     return {};
 }
 
@@ -102,16 +104,6 @@ void borrowLentWindow(WindowRecord *w) {
     w->xWindow = lentWindow;
     w->xParent = 0;
     w->xBounds = {0, 0, width, height};
-}
-
-bool lentWindowGone() {
-    if (!lentWindow) return false;
-    if (gone) return true;
-    // Its DestroyNotify may wait in the queue: looked at, and left there.
-    XEvent event;
-    if (!XCheckTypedWindowEvent(display, lentWindow, DestroyNotify, &event)) return false;
-    XPutBackEvent(display, &event);
-    return true;
 }
 
 void checkLentWindow() {

@@ -30,9 +30,6 @@ int lentWidth();
 int lentHeight();
 // Makes `w` the lent window's record: its X window, no requests of its own.
 void borrowLentWindow(WindowRecord *w);
-// Whether the lent window went away: an error said so, or its DestroyNotify
-// waits to be read (it is left in the queue).
-bool lentWindowGone();
 // Destroys the lent window's record once an error said the window is gone.
 void checkLentWindow();
 // For an event of the lent window: its new size told to every top-level

@@ -62,8 +62,9 @@ void countFrame(WindowRecord *w) {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = pixelOf(BACKGROUND);
+        attributes.event_mask = StructureNotifyMask;
         readout = XCreateWindow(display, parent, MARGIN, MARGIN, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                CWOverrideRedirect | CWBackPixel, &attributes);
+                                CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
         XMapRaised(display, readout);
         width = height = 0;
         if (!since) {
@@ -84,6 +85,13 @@ void countFrame(WindowRecord *w) {
     cpuSince = cpu;
     frames = 0;
     draw();
+}
+
+bool followReadout(const XEvent &event) {
+    if (!readout || event.type != DestroyNotify || event.xdestroywindow.window != readout) return false;
+    readout = 0;
+    parent = 0;
+    return true;
 }
 
 } // namespace w32x

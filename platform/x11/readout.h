@@ -13,5 +13,9 @@ void showFrameRate();
 // One frame put to this window (ReleaseDC): counted when it is the main
 // window, and the readout drawn again once a second.
 void countFrame(WindowRecord *w);
+// For the readout's DestroyNotify (another client destroyed it, or its
+// parent): forgotten, and made anew with the next frame. False for any other
+// event.
+bool followReadout(const XEvent &event);
 
 } // namespace w32x

@@ -1,7 +1,6 @@
 // The window's back images and their way to the server: two shared-memory
 // images through XShm, used in turn and given back by completion events, when
 // the server can attach our memory; else one image sent with XPutImage.
-#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -12,7 +11,6 @@
 #include <string>
 
 #include "display.h"
-#include "lent.h"
 #include "stretch.h"
 #include "surface.h"
 #include "sys.h"
@@ -126,17 +124,17 @@ void outOfMemoryFor(int width, int height) {
 }
 
 void waitUntilFree(Surface &s, int i) {
-    while (s.inFlight[i]) {
-        XEvent event;
-        if (XCheckIfEvent(display, &event, isCompletionOf, reinterpret_cast<XPointer>(&s.segments[i]))) break;
-        // A put into a lent window that went away meanwhile failed, and no
-        // completion comes for it.
-        if (lentWindowGone()) break;
-        // Our requests out, then whatever the server sends next.
-        XFlush(display);
-        pollfd wait = {ConnectionNumber(display), POLLIN, 0};
-        poll(&wait, 1, 1000);
-        XEventsQueued(display, QueuedAfterReading);
+    if (!s.inFlight[i]) return;
+    XEvent event;
+    const auto completion = [&] {
+        return XCheckIfEvent(display, &event, isCompletionOf, reinterpret_cast<XPointer>(&s.segments[i]));
+    };
+    // The server sends the completion as it handles the put, so once it has
+    // answered a round trip the completion is in the queue, or the put
+    // failed (its window went away meanwhile) and none will come.
+    if (!completion()) {
+        XSync(display, False);
+        completion();
     }
     s.inFlight[i] = false;
 }

@@ -176,7 +176,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
         if (other->parent == hWnd) children.push_back(other->handle());
     }
     for (HWND h : owned) DestroyWindow(h);
-    if (w->visible && display && !w->borrowed) XUnmapWindow(display, w->xWindow);
+    if (w->visible && display && !w->borrowed && w->xWindow) XUnmapWindow(display, w->xWindow);
     sendMessage(w, WM_DESTROY, 0, 0);
     for (HWND h : children) DestroyWindow(h);
     sendMessage(w, WM_NCDESTROY, 0, 0);
