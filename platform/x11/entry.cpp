@@ -48,17 +48,20 @@ void printHelp() {
                 "Pace and place:\n"
                 "  --fps N           at most N frames a second (1 to 1000), waiting between\n"
                 "                    them; the swarm moves one step a frame, so N is also its\n"
-                "                    speed. Without it, a frame whenever nothing else waits.\n"
+                "                    speed. 0, or without it in its own window: a frame\n"
+                "                    whenever nothing else waits.\n"
                 "  --monitor N       the picture on monitor N (0 first, in the order of\n"
                 "                    xrandr --listmonitors) instead of the primary one\n"
                 "  --root            draw on the desktop (its virtual root, if it names one)\n"
                 "  --window-id ID    draw into the window with this ID (decimal or 0x hex),\n"
-                "                    as a screensaver does with $XSCREENSAVER_WINDOW\n"
+                "                    as a screensaver does with $XSCREENSAVER_WINDOW; either\n"
+                "                    wins over --root\n"
                 "  --show-fps        frames a second and CPU in a corner of the picture\n"
                 "With --root, --window-id or $XSCREENSAVER_WINDOW set, the picture fills\n"
                 "that window (--window desktop, unless another size is given) and follows\n"
-                "its size; there is no dialog and no drag, and SIGTERM, SIGINT or the\n"
-                "window going away end the program.\n"
+                "its size, at the refresh rate of the monitor that shows it (60 where it\n"
+                "cannot be known) unless --fps says otherwise; there is no dialog and no\n"
+                "drag, and SIGTERM, SIGINT or the window going away end the program.\n"
                 "\n"
                 "  --help            show this text and exit\n"
                 "  --version         show the version and exit\n"
@@ -66,8 +69,8 @@ void printHelp() {
                 "Exit status: 255 when the window is closed (or the program is ended as\n"
                 "above), and when the program cannot start its window or get the memory\n"
                 "for its picture; 0 after --help or --version; 1 when the display cannot\n"
-                "be opened, its screen is not one the program draws on, or the connection\n"
-                "to it is lost; 2 for an unknown argument, a value not in an option's list,\n"
+                "be opened, its screen is not one the program draws on, the connection\n"
+                "to it is lost or the server cannot serve the program; 2 for an unknown argument, a value not in an option's list,\n"
                 "an option given twice, or a monitor or window that is not there.\n",
                 program_invocation_short_name, startOptionsUsage().c_str());
 }
@@ -109,8 +112,7 @@ Placing readArguments(int argc, char **argv) {
         };
         if (flag == "--fps") {
             once(p.fps);
-            valueOr(value && parseDecimal(value, MAX_FPS, p.framesPerSecond) && p.framesPerSecond > 0,
-                    "a whole number from 1 to 1000");
+            valueOr(value && parseDecimal(value, MAX_FPS, p.framesPerSecond), "a whole number from 0 to 1000");
         } else if (flag == "--monitor") {
             once(p.monitor);
             valueOr(value && parseDecimal(value, 0xFFFF, p.monitorIndex), "a monitor's number, 0 for the first");
@@ -125,18 +127,18 @@ Placing readArguments(int argc, char **argv) {
             usageError("unexpected argument \"" + flag + "\" (try --help)");
         }
     }
-    if (p.root && p.windowId) usageError("--root and --window-id do not go together");
     if (p.monitor && (p.root || p.windowId)) usageError("--monitor does not go with --root or --window-id");
-    // The screensaver names its window for the programs it starts, which it
-    // starts with --root by custom: the window it names is the one to draw
-    // into, on each of its screens.
+    // The screensaver starts its programs with --root by custom and names the
+    // window it means: in XSCREENSAVER_WINDOW, or with --window-id added to
+    // the command line for its settings' preview. The window named is the
+    // one to draw into, whatever the order.
     const char *saver = std::getenv("XSCREENSAVER_WINDOW");
     if (saver && *saver && !p.windowId && !p.monitor) {
         if (!parseWindowId(saver, p.window))
             usageError("XSCREENSAVER_WINDOW is not a window ID: '" + std::string(saver) + "'");
         p.windowId = true;
-        p.root = false;
     }
+    if (p.windowId) p.root = false;
     return p;
 }
 
@@ -193,7 +195,11 @@ int main(int argc, char **argv) {
         w32x::closeOnSignals();
         fillTheWindowUnlessSized();
     }
-    runOptions.framesPerSecond = placing.framesPerSecond;
+    // Drawn in another program's window, the picture is a desktop's or a
+    // screensaver's, left running for hours: paced by the monitor that shows
+    // it unless --fps says otherwise (--fps 0: no pace).
+    const bool lent = placing.root || placing.windowId;
+    runOptions.framesPerSecond = placing.fps || !lent ? placing.framesPerSecond : w32x::refreshRateAt(w32x::lentWindow);
     if (placing.showFps) w32x::showFrameRate();
     static char commandLine[] = "";
     return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWNORMAL);

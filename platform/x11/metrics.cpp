@@ -122,6 +122,42 @@ RECT choosePrimaryMonitor(const XRRMonitorInfo *monitors, int count, int screenW
 
 RECT primaryMonitor() { return askServer().primary; }
 
+uint32_t refreshRate(const XRRModeInfo &mode) {
+    double lines = mode.vTotal;
+    if (mode.modeFlags & RR_DoubleScan) lines *= 2;
+    if (mode.modeFlags & RR_Interlace) lines /= 2;
+    if (mode.hTotal == 0 || lines <= 0) return 0;
+    return static_cast<uint32_t>(static_cast<double>(mode.dotClock) / (mode.hTotal * lines) + 0.5);
+}
+
+uint32_t refreshRateAt(::Window window) {
+    constexpr uint32_t UNKNOWN = 60;
+    XWindowAttributes a{};
+    int x = 0, y = 0, major = 0, minor = 0, eventBase = 0, errorBase = 0;
+    ::Window child = 0;
+    if (!XGetWindowAttributes(display, window, &a) ||
+        !XTranslateCoordinates(display, window, root, a.width / 2, a.height / 2, &x, &y, &child))
+        return UNKNOWN;
+    // CRTCs and their modes need RandR 1.2.
+    if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
+        major * 100 + minor < 102)
+        return UNKNOWN;
+    XRRScreenResources *resources = XRRGetScreenResourcesCurrent(display, root);
+    if (!resources) return UNKNOWN;
+    uint32_t rate = 0;
+    for (int c = 0; c < resources->ncrtc && !rate; ++c) {
+        XRRCrtcInfo *crtc = XRRGetCrtcInfo(display, resources, resources->crtcs[c]);
+        if (!crtc) continue;
+        if (crtc->mode != None && x >= crtc->x && x < crtc->x + static_cast<int>(crtc->width) && y >= crtc->y &&
+            y < crtc->y + static_cast<int>(crtc->height))
+            for (int m = 0; m < resources->nmode; ++m)
+                if (resources->modes[m].id == crtc->mode) rate = refreshRate(resources->modes[m]);
+        XRRFreeCrtcInfo(crtc);
+    }
+    XRRFreeScreenResources(resources);
+    return rate ? rate : UNKNOWN;
+}
+
 int monitorCount() { return static_cast<int>(askServer().monitors.size()); }
 
 void useMonitor(int index) {

@@ -20,6 +20,13 @@ RECT choosePrimaryMonitor(const XRRMonitorInfo *monitors, int count, int screenW
 // The same, asked of the server; in root coordinates.
 RECT primaryMonitor();
 
+// Frames a second of a mode, to the nearest whole one; 0 when its timings
+// do not say.
+uint32_t refreshRate(const XRRModeInfo &mode);
+// The refresh rate of the monitor that shows the middle of this window, as
+// RandR's mode of its CRTC says; 60 when it cannot be known.
+uint32_t refreshRateAt(::Window window);
+
 // Bits per pixel of the screen's depth, as WM_DISPLAYCHANGE tells them.
 int bitsPerPixel();
 

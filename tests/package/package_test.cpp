@@ -84,8 +84,9 @@ TEST(CommandLine, TakesEveryOptionWithItsValuesAndRefusesOthersAndRepeats) {
         {"--zoom", {"1", "2", "4"}},
         {"--count", {"100", "300", "600"}},
         {"--colours", {"old-movie", "gas-fire", "ice-blue", "lime-green", "cherry-red", "orange-fire"}},
+        {"--colors", {"old-movie", "orange-fire"}},
         {"--seed", {"0", "1", "0x1f", "DEADBEEF", "ffffffff"}},
-        {"--fps", {"1", "30", "1000"}},
+        {"--fps", {"0", "1", "30", "1000"}},
         {"--monitor", {"0", "3"}},
         {"--window-id", {"1", "4194305", "0x400001"}},
     };
@@ -96,7 +97,8 @@ TEST(CommandLine, TakesEveryOptionWithItsValuesAndRefusesOthersAndRepeats) {
         for (const std::string &value : values) cases.push_back({{option, value}, 1, "", noDisplay});
         // Repeated, even with the same value: refused, not the last one taken.
         cases.push_back({{option, values[0], option, values[0]}, 2, "", "particles: " + option + " given twice\n"});
-        if (option != "--window-id" && option != "--monitor") everything.insert(everything.end(), {option, values.back()});
+        if (option != "--window-id" && option != "--monitor" && option != "--colors")
+            everything.insert(everything.end(), {option, values.back()});
     }
     cases.push_back({everything, 1, "", noDisplay});
     for (const char *flag : {"--root", "--show-fps"}) {
@@ -114,14 +116,23 @@ TEST(CommandLine, TakesEveryOptionWithItsValuesAndRefusesOthersAndRepeats) {
         {{"--count"}, 2, "", "particles: --count takes 100, 300 or 600\n"},
         {{"--seed", "123456789"}, 2, "", "particles: --seed takes 1 to 8 hex digits, not '123456789'\n"},
         {{"--seed", "-1"}, 2, "", "particles: --seed takes 1 to 8 hex digits, not '-1'\n"},
-        {{"--fps", "0"}, 2, "", "particles: --fps takes a whole number from 1 to 1000, not '0'\n"},
-        {{"--fps", "1001"}, 2, "", "particles: --fps takes a whole number from 1 to 1000, not '1001'\n"},
-        {{"--fps", "30.5"}, 2, "", "particles: --fps takes a whole number from 1 to 1000, not '30.5'\n"},
-        {{"--fps"}, 2, "", "particles: --fps takes a whole number from 1 to 1000\n"},
+        {{"--fps", "1001"}, 2, "", "particles: --fps takes a whole number from 0 to 1000, not '1001'\n"},
+        {{"--fps", "30.5"}, 2, "", "particles: --fps takes a whole number from 0 to 1000, not '30.5'\n"},
+        {{"--fps", "-1"}, 2, "", "particles: --fps takes a whole number from 0 to 1000, not '-1'\n"},
+        {{"--fps"}, 2, "", "particles: --fps takes a whole number from 0 to 1000\n"},
+        // One option by two names: a repeat across them is a repeat.
+        {{"--colours", "ice-blue", "--colors", "gas-fire"}, 2, "", "particles: --colors given twice\n"},
+        {{"--colors", "ice-blue", "--colours", "ice-blue"}, 2, "", "particles: --colours given twice\n"},
+        {{"--colors", "blue"}, 2, "",
+         "particles: --colors takes old-movie, gas-fire, ice-blue, lime-green, cherry-red or orange-fire, not "
+         "'blue'\n"},
         {{"--window-id", "0"}, 2, "", "particles: --window-id takes a window's ID, in decimal or 0x hex, not '0'\n"},
         {{"--window-id", "0xg"}, 2, "", "particles: --window-id takes a window's ID, in decimal or 0x hex, not '0xg'\n"},
         {{"--monitor", "-1"}, 2, "", "particles: --monitor takes a monitor's number, 0 for the first, not '-1'\n"},
-        {{"--root", "--window-id", "7"}, 2, "", "particles: --root and --window-id do not go together\n"},
+        // The window named wins over --root, in either order (as the
+        // screensaver's preview adds it to a command line with --root).
+        {{"--root", "--window-id", "7"}, 1, "", noDisplay},
+        {{"--window-id", "7", "--root"}, 1, "", noDisplay},
         {{"--monitor", "1", "--root"}, 2, "", "particles: --monitor does not go with --root or --window-id\n"},
         // The bad value is refused whatever comes after it.
         {{"--zoom", "3", "--help"}, 2, "", "particles: --zoom takes 1, 2 or 4, not '3'\n"},
@@ -243,7 +254,7 @@ TEST_F(Installed, TheScreensaversWayInStartsTheProgramAtThirtyFramesASecond) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--root"}, "particles: cannot open display: DISPLAY is not set\n"},
         {{"--help"}, "particles: unexpected argument \"--help\" (try --help)\n"},
-        {{"--root", "--fps", "0"}, "particles: --fps takes a whole number from 1 to 1000, not '0'\n"},
+        {{"--root", "--fps", "1001"}, "particles: --fps takes a whole number from 0 to 1000, not '1001'\n"},
     };
     for (const auto &[args, err] : cases) {
         std::vector<std::string> argv = {hack};
