@@ -9,11 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "program_support.h"
+#include "settings.h"
 
 #include <X11/Xutil.h>
 
@@ -148,6 +150,171 @@ TEST_F(PlacesTest, SignalsEndTheProgramAndGiveTheWindowBack) {
         XSync(d(), False);
         program = {};
     }
+}
+
+// Windows destroyed by another client at random moments, as a screensaver,
+// a desktop or a stray program may: the program goes on where it can and
+// otherwise ends as documented, and never with an X error.
+enum class Destroyed : uint8_t {
+    lentWindow,    // the window it was lent, from the moment it starts
+    lentReadout,   // the readout it made in a lent window
+    rootReadout,   // the readout it made on the root
+    mainWindow,    // its own main window, once shown
+    mainReadout,   // the readout in its own window
+    dialog,        // the Options dialog, once open
+    dialogControl, // one of the dialog's radio buttons
+};
+
+struct DestroyedCase {
+    const char *what;
+    Destroyed target;
+    std::vector<std::string> args;
+    bool ends; // the program ends with the window; otherwise it goes on
+    int runs;
+};
+
+class DestroyedTest : public PlacesTest {
+protected:
+    // The readout: the program's override-redirect child of `parent`.
+    ::Window readoutIn(::Window parent) {
+        for (::Window child : xtest::childrenOf(d(), parent)) {
+            XWindowAttributes a{};
+            if (child != lent && XGetWindowAttributes(d(), child, &a) && a.override_redirect &&
+                a.map_state == IsViewable)
+                return child;
+        }
+        return 0;
+    }
+
+    // What it wrote is its own lines only: no X error text.
+    ::testing::AssertionResult onlyItsOwnLines() {
+        size_t start = 0;
+        const std::string &text = program.errText;
+        while (start < text.size()) {
+            const size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end - start);
+            if (line.rfind("particles: ", 0) != 0 && line.rfind("probe: ", 0) != 0)
+                return ::testing::AssertionFailure() << "a line not its own: \"" << line << "\" in:\n" << text;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Waits for a window to show up, then destroys it a random moment later.
+    ::testing::AssertionResult destroyWhenThere(const std::function<::Window()> &find, storm::Dice &dice,
+                                                ::Window &destroyed) {
+        if (!xtest::waitFor([&] { return (destroyed = find()) != 0; }, storm::TIMEOUT_MS))
+            return ::testing::AssertionFailure() << "the window to destroy never showed; stderr: " << program.errText;
+        std::this_thread::sleep_for(std::chrono::milliseconds(dice.below(50)));
+        XDestroyWindow(d(), destroyed);
+        XSync(d(), False);
+        return ::testing::AssertionSuccess();
+    }
+
+    void runCase(const DestroyedCase &c, storm::Dice &dice) {
+        std::vector<std::string> args = c.args, env;
+        if (c.target == Destroyed::lentWindow || c.target == Destroyed::lentReadout) {
+            makeWindow(100, 80, 320, 240);
+            if (c.target == Destroyed::lentWindow) args.insert(args.begin(), {"--window-id", std::to_string(lent)});
+            else env.push_back("XSCREENSAVER_WINDOW=" + std::to_string(lent));
+        }
+        spawnProgram(args, env);
+        ::Window destroyed = 0;
+        switch (c.target) {
+        case Destroyed::lentWindow:
+            // From its first moments: before it looked at the window, while
+            // it takes it, or while it draws.
+            std::this_thread::sleep_for(std::chrono::milliseconds(dice.below(60)));
+            XDestroyWindow(d(), destroyed = lent);
+            XSync(d(), False);
+            break;
+        case Destroyed::lentReadout:
+            ASSERT_TRUE(destroyWhenThere([&] { return readoutIn(lent); }, dice, destroyed));
+            break;
+        case Destroyed::rootReadout:
+            ASSERT_TRUE(destroyWhenThere([&] { return readoutIn(DefaultRootWindow(d())); }, dice, destroyed));
+            break;
+        case Destroyed::mainWindow:
+            ASSERT_TRUE(destroyWhenThere([&] { return mainWindow(); }, dice, destroyed));
+            break;
+        case Destroyed::mainReadout:
+            ASSERT_TRUE(destroyWhenThere([&] { return mainWindow() ? readoutIn(mainWindow()) : 0; }, dice, destroyed));
+            break;
+        case Destroyed::dialog:
+        case Destroyed::dialogControl:
+            ASSERT_TRUE(xtest::waitFor([&] { return mainWindow() && xtest::viewable(d(), mainWindow()); },
+                                       storm::TIMEOUT_MS));
+            ASSERT_TRUE(openDialog(500, 380));
+            std::this_thread::sleep_for(std::chrono::milliseconds(dice.below(50)));
+            destroyed = c.target == Destroyed::dialog ? xtest::frameOf(d(), dialog)
+                                                      : dialogtest::controlWithId(controls, ID_COUNT_600)->window;
+            XDestroyWindow(d(), destroyed);
+            XSync(d(), False);
+            break;
+        }
+        if (c.ends) {
+            ASSERT_TRUE(xtest::waitExit(program, storm::TIMEOUT_MS)) << "the program still runs";
+            // Gone before the program could look at it: the documented refusal.
+            const std::string refusal = "particles: cannot draw there: there is no window " + [&] {
+                char id[32];
+                std::snprintf(id, sizeof id, "0x%lx", destroyed);
+                return std::string(id);
+            }() + "\n";
+            if (!(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 2 && program.errText.rfind(refusal, 0) == 0)) {
+                EXPECT_TRUE(endsWith255());
+            }
+        } else {
+            // It goes on: still running a while later, its readout back.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ASSERT_TRUE(running()) << "ended with status " << program.status << ": " << program.errText;
+            if (c.target == Destroyed::lentReadout) {
+                EXPECT_TRUE(xtest::waitFor([&] { return readoutIn(lent) != 0; }, storm::TIMEOUT_MS));
+            }
+            if (c.target == Destroyed::mainReadout) {
+                EXPECT_TRUE(xtest::waitFor([&] { return readoutIn(mainWindow()) != 0; }, storm::TIMEOUT_MS));
+            }
+            if (c.target == Destroyed::dialog || c.target == Destroyed::dialogControl) {
+                // The dialog opens again, and its buttons still act.
+                if (c.target == Destroyed::dialog) {
+                    EXPECT_TRUE(openDialog(500, 380));
+                }
+                EXPECT_TRUE(clickControl(ID_COLOUR_ICE_BLUE));
+            }
+            if (c.target == Destroyed::lentReadout || c.target == Destroyed::rootReadout) {
+                kill(program.pid, SIGTERM);
+                EXPECT_TRUE(endsWith255());
+            } else {
+                EXPECT_TRUE(closesWith255());
+            }
+        }
+        EXPECT_TRUE(onlyItsOwnLines());
+        program = {};
+        if (lent && c.target != Destroyed::lentWindow) XDestroyWindow(d(), lent);
+        lent = 0;
+        XSync(d(), False);
+    }
+};
+
+TEST_F(DestroyedTest, AWindowDestroyedByAnotherClientNeverEndsTheProgramWithAnXError) {
+    ASSERT_TRUE(startServer(1024, 768));
+    const std::vector<DestroyedCase> cases = {
+        {"the lent window", Destroyed::lentWindow, {"--show-fps"}, true, 30},
+        {"the lent window, unpaced", Destroyed::lentWindow, {"--show-fps", "--fps", "0"}, true, 15},
+        {"the readout in a screensaver's window", Destroyed::lentReadout, {"--show-fps"}, false, 10},
+        {"the readout on the root", Destroyed::rootReadout, {"--root", "--show-fps"}, false, 10},
+        {"its own window", Destroyed::mainWindow, {"--show-fps"}, true, 15},
+        {"the readout in its own window", Destroyed::mainReadout, {"--show-fps"}, false, 10},
+        {"the Options dialog", Destroyed::dialog, {}, false, 6},
+        {"a button of the dialog", Destroyed::dialogControl, {}, false, 6},
+    };
+    storm::Dice dice{20270102};
+    for (const DestroyedCase &c : cases)
+        for (int run = 0; run < c.runs; ++run) {
+            SCOPED_TRACE(std::string(c.what) + ", run " + std::to_string(run));
+            runCase(c, dice);
+            if (HasFatalFailure()) return;
+        }
 }
 
 // Under a window manager, on the root: the desktop shows the picture around
