@@ -82,8 +82,12 @@ std::string lendWindow(::Window window) {
     beginErrorTrap();
     const Status got = XGetWindowAttributes(display, window, &a);
     if (endErrorTrap() != 0 || !got) return std::string("there is no window ") + id;
-    if (a.depth != depth || a.visual != visual)
-        return std::string("window ") + id + " is not of the screen's depth and visual";
+    // Any visual whose pixels are laid out as the screen's default's takes
+    // the same images (a toolkit's preview pane often has another).
+    const Visual *v = a.visual;
+    if (a.depth != depth || !v || v->c_class != visual->c_class || v->red_mask != visual->red_mask ||
+        v->green_mask != visual->green_mask || v->blue_mask != visual->blue_mask)
+        return std::string("window ") + id + " is not of the screen's depth and pixel format";
     lentWindow = window;
     width = a.width;
     height = a.height;
