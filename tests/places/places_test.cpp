@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -388,9 +389,10 @@ protected:
 
     std::string lastAnswer; // what the last command said on stderr
 
-    bool saverCommand(const std::string &what) {
+    bool saverCommand(const std::string &what, const std::string &value = "") {
         std::vector<std::string> argv = asUser;
         argv.insert(argv.end(), {"/usr/bin/xscreensaver-command", what});
+        if (!value.empty()) argv.push_back(value);
         xtest::Child c = xtest::spawn(argv, environment());
         const bool ok = xtest::waitExit(c, storm::TIMEOUT_MS) && WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
         lastAnswer = c.errText;
@@ -406,35 +408,49 @@ protected:
         }
         return count;
     }
+
+    // The package's layout in a home of the screensaver's user, with a
+    // settings file that lists only the program, with these arguments; the
+    // screensaver started there, talking of what it does.
+    ::testing::AssertionResult startScreensaver(const std::string &arguments) {
+        char folder[] = "/tmp/particles-saver-XXXXXX";
+        if (!mkdtemp(folder)) return ::testing::AssertionFailure() << "no folder";
+        home = folder;
+        namespace fs = std::filesystem;
+        // The package's layout: the script beside the program it starts.
+        fs::create_directories(home + "/libexec/xscreensaver");
+        fs::create_directories(home + "/bin");
+        script = home + "/libexec/xscreensaver/particles";
+        copy = home + "/bin/particles";
+        fs::copy_file(PARTICLES_HACK_SCRIPT, script);
+        fs::copy_file(PARTICLES_PROGRAM, copy);
+        std::ofstream(home + "/.xscreensaver") << "mode: one\nselected: 0\nsplash: False\nlock: False\nfade: False\n"
+                                               << "unfade: False\ntimeout: 1:00:00\ncycle: 0\n"
+                                               << "programs: " << script << " " << arguments << " \\n\n";
+        for (const std::string &path :
+             {home, home + "/libexec", home + "/libexec/xscreensaver", home + "/bin", script, copy})
+            fs::permissions(path, fs::perms(0755));
+        if (geteuid() == 0) {
+            for (const auto &entry : fs::recursive_directory_iterator(home))
+                if (lchown(entry.path().c_str(), 65534, 65534) != 0) return ::testing::AssertionFailure() << "chown";
+            if (chown(home.c_str(), 65534, 65534) != 0) return ::testing::AssertionFailure() << "chown";
+            asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+        }
+        std::vector<std::string> argv = asUser;
+        argv.insert(argv.end(), {"/usr/bin/xscreensaver", "-no-splash", "-verbose"});
+        program = xtest::spawn(argv, environment());
+        if (!xtest::waitFor([&] { return saverCommand("-version"); }, storm::TIMEOUT_MS))
+            return ::testing::AssertionFailure() << "the screensaver does not answer: " << lastAnswer
+                                                 << (running(), program.errText);
+        return ::testing::AssertionSuccess();
+    }
+
+    std::string script, copy;
 };
 
 TEST_F(ScreensaverTest, RunsTheProgramAsOneOfItsOwnAndEndsIt) {
     ASSERT_TRUE(startServer(1024, 768));
-    char folder[] = "/tmp/particles-saver-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    home = folder;
-    namespace fs = std::filesystem;
-    // The package's layout: the script beside the program it starts.
-    fs::create_directories(home + "/libexec/xscreensaver");
-    fs::create_directories(home + "/bin");
-    const std::string script = home + "/libexec/xscreensaver/particles", copy = home + "/bin/particles";
-    fs::copy_file(PARTICLES_HACK_SCRIPT, script);
-    fs::copy_file(PARTICLES_PROGRAM, copy);
-    std::ofstream(home + "/.xscreensaver") << "mode: one\nselected: 0\nsplash: False\nlock: False\nfade: False\n"
-                                           << "unfade: False\ntimeout: 1:00:00\ncycle: 0\n"
-                                           << "programs: " << script << " --root \\n\n";
-    for (const std::string &path : {home, home + "/libexec", home + "/libexec/xscreensaver", home + "/bin", script, copy})
-        fs::permissions(path, fs::perms(0755));
-    if (geteuid() == 0) {
-        for (const auto &entry : fs::recursive_directory_iterator(home)) ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
-        ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
-        asUser = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    }
-    std::vector<std::string> argv = asUser;
-    argv.insert(argv.end(), {"/usr/bin/xscreensaver", "-no-splash"});
-    program = xtest::spawn(argv, environment());
-    ASSERT_TRUE(xtest::waitFor([&] { return saverCommand("-version"); }, storm::TIMEOUT_MS))
-        << "the screensaver does not answer: " << lastAnswer << (running(), program.errText);
+    ASSERT_TRUE(startScreensaver("--root"));
     ASSERT_TRUE(saverCommand("-activate"));
     ASSERT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 1; }, storm::TIMEOUT_MS))
         << "the screensaver did not start the program: " << program.errText;
@@ -462,6 +478,89 @@ TEST_F(ScreensaverTest, RunsTheProgramAsOneOfItsOwnAndEndsIt) {
     ASSERT_TRUE(saverCommand("-deactivate"));
     EXPECT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 0; }, storm::TIMEOUT_MS))
         << "the program still runs after the screensaver ended it";
+}
+
+// The screensaver's settings window, as a user opens it: its preview pane
+// runs the listed command with --window-id added after the --root, into a
+// window of the toolkit's own visual, and shows the swarm there.
+TEST_F(ScreensaverTest, TheSettingsWindowsPreviewShowsTheSwarm) {
+    ASSERT_TRUE(startServer(1024, 768));
+    ASSERT_TRUE(startScreensaver("--root"));
+    std::vector<std::string> argv = asUser;
+    argv.push_back("/usr/bin/xscreensaver-settings");
+    xtest::Child settings = xtest::spawn(argv, environment());
+    // The program it started, and the window it was given.
+    unsigned long pane = 0;
+    std::string commandLine;
+    ASSERT_TRUE(xtest::waitFor(
+        [&] {
+            for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+                std::error_code e;
+                if (std::filesystem::read_symlink(entry.path() / "exe", e) != copy) continue;
+                std::ifstream in(entry.path() / "cmdline");
+                std::string word;
+                commandLine.clear();
+                bool next = false;
+                while (std::getline(in, word, '\0')) {
+                    commandLine += word + " ";
+                    if (next) pane = std::stoul(word, nullptr, 0);
+                    next = word == "--window-id";
+                }
+            }
+            return pane != 0;
+        },
+        storm::TIMEOUT_MS))
+        << "the settings window started no preview: " << (xtest::waitExit(settings, 0), settings.errText);
+    EXPECT_NE(commandLine.find("--root --window-id"), std::string::npos) << commandLine;
+    // The swarm's orange-fire pixels all over the pane.
+    const Box box = xtest::rootBox(d(), pane);
+    ASSERT_GT(box.width(), 100);
+    long count = 0;
+    EXPECT_TRUE(xtest::waitFor(
+        [&] {
+            const xtest::Shot shot = xtest::grab(d(), box);
+            count = std::count_if(shot.pixels.begin(), shot.pixels.end(), [](uint32_t p) {
+                const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+                return r >= 0x80 && b == 0 && g <= r;
+            });
+            return count > 300;
+        },
+        storm::TIMEOUT_MS))
+        << count << " lit pixels in the preview pane " << xtest::describe(box) << "; " << settings.errText;
+    xtest::stop(settings);
+    EXPECT_EQ(settings.errText.find("particles:"), std::string::npos) << settings.errText;
+}
+
+// With the frame rate shown, the hack switched again and again while it
+// starts and draws: every run the screensaver ends ends with the status of
+// a program ended by a signal, 255, and none with an X error.
+TEST_F(ScreensaverTest, QuickSwitchesWithTheFrameRateShownEndEveryRunAsDocumented) {
+    ASSERT_TRUE(startServer(1024, 768));
+    ASSERT_TRUE(startScreensaver("--root --show-fps --fps 60"));
+    ASSERT_TRUE(saverCommand("-activate"));
+    ASSERT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 1; }, storm::TIMEOUT_MS))
+        << "the screensaver did not start the program: " << program.errText;
+    storm::Dice dice{40};
+    constexpr int SWITCHES = 40;
+    for (int i = 0; i < SWITCHES; ++i) {
+        ASSERT_TRUE(saverCommand("-select", "1")) << lastAnswer;
+        std::this_thread::sleep_for(std::chrono::milliseconds(dice.below(120)));
+    }
+    ASSERT_TRUE(saverCommand("-deactivate"));
+    ASSERT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 0; }, storm::TIMEOUT_MS));
+    saverCommand("-exit");
+    xtest::waitExit(program, storm::TIMEOUT_MS);
+    // What the screensaver said of each run's end.
+    int ends = 0;
+    std::istringstream log(program.errText);
+    for (std::string line; std::getline(log, line);) {
+        EXPECT_EQ(line.find("X Error"), std::string::npos) << line;
+        if (line.find(" exited ") == std::string::npos && line.find("terminated") == std::string::npos) continue;
+        if (line.find("(" + script + ")") == std::string::npos) continue;
+        ++ends;
+        EXPECT_NE(line.find("exited abnormally with status -1"), std::string::npos) << line;
+    }
+    EXPECT_GE(ends, SWITCHES) << program.errText;
 }
 
 #ifdef PARTICLES_COUNTED
