@@ -571,22 +571,51 @@ bool readCount(const std::string &path, unsigned long long &frames, unsigned lon
     return static_cast<bool>(in >> frames >> micros);
 }
 
-TEST_F(PlacesTest, ThirtyFramesASecondAreAboutThirty) {
+// The pace asked for, and without --fps the pace of each role: its own
+// window as fast as it can, a lent window or the desktop at the monitor's
+// refresh rate (60 where the server cannot say, as Xvfb cannot).
+TEST_F(PlacesTest, EachRoleKeepsItsPace) {
     ASSERT_TRUE(startServer(1024, 768));
-    char log[] = "/tmp/particles-paced-XXXXXX";
-    const int fd = mkstemp(log);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    program = xtest::spawn({PARTICLES_COUNTED, "--fps", "30"}, {"DISPLAY=" + server.name, "PARTICLES_FRAME_LOG=" + std::string(log)});
-    unsigned long long f0 = 0, t0 = 0, f1 = 0, t1 = 0;
-    ASSERT_TRUE(xtest::waitFor([&] { return readCount(log, f0, t0) && f0 > 10; }, storm::TIMEOUT_MS))
-        << program.errText;
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    ASSERT_TRUE(readCount(log, f1, t1));
-    unlink(log);
-    const double rate = static_cast<double>(f1 - f0) * 1e6 / static_cast<double>(t1 - t0);
-    EXPECT_GE(rate, 27.0);
-    EXPECT_LE(rate, 31.0);
+    makeWindow(100, 80, 320, 240);
+    struct Case {
+        std::vector<std::string> args, env;
+        double low, high;
+    };
+    const std::vector<Case> cases = {
+        {{"--fps", "30"}, {}, 27, 31},
+        {{"--root"}, {}, 55, 61},
+        {{"--root", "--window-id", std::to_string(lent)}, {}, 55, 61},
+        {{}, {"XSCREENSAVER_WINDOW=" + std::to_string(lent)}, 55, 61},
+        {{"--root", "--fps", "24"}, {}, 22, 25},
+        // No pace, asked for: well past any refresh rate.
+        {{"--root", "--fps", "0"}, {}, 80, 1e9},
+    };
+    for (const Case &c : cases) {
+        std::string what;
+        for (const std::string &a : c.args) what += a + " ";
+        for (const std::string &e : c.env) what += e + " ";
+        SCOPED_TRACE(what);
+        char log[] = "/tmp/particles-paced-XXXXXX";
+        const int fd = mkstemp(log);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        std::vector<std::string> argv = {PARTICLES_COUNTED}, env = {"DISPLAY=" + server.name,
+                                                                     "PARTICLES_FRAME_LOG=" + std::string(log)};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        program = xtest::spawn(argv, env);
+        unsigned long long f0 = 0, t0 = 0, f1 = 0, t1 = 0;
+        ASSERT_TRUE(xtest::waitFor([&] { return readCount(log, f0, t0) && f0 > 10; }, storm::TIMEOUT_MS))
+            << program.errText;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        ASSERT_TRUE(readCount(log, f1, t1));
+        unlink(log);
+        const double rate = static_cast<double>(f1 - f0) * 1e6 / static_cast<double>(t1 - t0);
+        EXPECT_GE(rate, c.low);
+        EXPECT_LE(rate, c.high);
+        xtest::stop(program);
+        program = {};
+    }
 }
 #endif
 

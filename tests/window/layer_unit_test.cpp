@@ -111,6 +111,33 @@ TEST(Monitors, PrimaryElseTheOneAtTheCornerElseTheLargestNeverOneOffTheScreen) {
     }
 }
 
+// A lent window's pace: the refresh rate of a mode, from its timings.
+TEST(Monitors, RefreshRateOfAModeIsItsFramesASecond) {
+    struct Case {
+        const char *what;
+        unsigned long dotClock;
+        unsigned int hTotal, vTotal;
+        XRRModeFlags flags;
+        uint32_t rate;
+    } cases[] = {
+        {"1920x1080 at 60", 148500000, 2200, 1125, 0, 60},
+        {"1024x768 at 75", 78750000, 1312, 800, 0, 75},
+        {"2560x1440 at 143.9, rounded", 586550000, 2720, 1498, 0, 144},
+        {"1920x1080 interlaced: 60 fields", 74250000, 2200, 1125, RR_Interlace, 60},
+        {"320x240 double scan", 12588000, 400, 262, RR_DoubleScan, 60},
+        {"no timings (Xvfb)", 0, 0, 0, 0, 0},
+        {"a clock but no totals", 148500000, 0, 1125, 0, 0},
+    };
+    for (const Case &c : cases) {
+        XRRModeInfo mode{};
+        mode.dotClock = c.dotClock;
+        mode.hTotal = c.hTotal;
+        mode.vTotal = c.vTotal;
+        mode.modeFlags = c.flags;
+        EXPECT_EQ(w32x::refreshRate(mode), c.rate) << c.what;
+    }
+}
+
 // ---- The DIB conversion ----
 
 constexpr uint32_t UNTOUCHED = 0xDEADBEEF;
