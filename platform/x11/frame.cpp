@@ -51,7 +51,8 @@ void followWindowManager() {
         // it, and our frame's widths within it.
         int rootX = 0, rootY = 0;
         ::Window child = 0;
-        XTranslateCoordinates(display, w->xWindow, root, 0, 0, &rootX, &rootY, &child);
+        // Not there: another client destroyed it, and its DestroyNotify comes.
+        if (!XTranslateCoordinates(display, w->xWindow, root, 0, 0, &rootX, &rootY, &child)) continue;
         const int clientX = rootX - screenOrigin.x - w->xBounds.left + old.left;
         const int clientY = rootY - screenOrigin.y - w->xBounds.top + old.top;
         const int clientWidth = w->rect.right - w->rect.left - old.left - old.right;
