@@ -10,7 +10,6 @@
 // --help), chosen before the first frame; --at clicks a button at a frame.
 
 #include <algorithm>
-#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +17,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "appstate.h"
 #include "commandline.h"
@@ -29,6 +25,7 @@
 #include "frame.h"
 #include "options.h"
 #include "scenarios.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -146,7 +143,7 @@ bool writeAll(const void *data, size_t size) { return std::fwrite(data, 1, size,
 void pngWarning(png_structp, png_const_charp) {}
 
 // The image as the screen shows it (palette colours, row 0 at the bottom),
-// into an open file.
+// into a stream: the file itself, or memory first (see writeWholeFile).
 bool writePngFile(FILE *file) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -176,144 +173,6 @@ bool writePngFile(FILE *file) {
     return ok;
 }
 
-// The path a symbolic link leads to, followed link by link (a relative
-// target is taken from the link's folder); the path itself when it is no
-// link. A link that leads nowhere gives the path its file would have.
-std::string followLinks(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<size_t>(n) >= target.size()) return path;
-        target.resize(static_cast<size_t>(n));
-        if (target.front() == '/') {
-            path = target;
-        } else {
-            const size_t slash = path.rfind('/');
-            path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
-        }
-    }
-    return path;
-}
-
-// The temporary file of a write in progress, removed by the handlers below
-// if the process is told to end before it is renamed into place.
-char pendingTemp[4096];
-
-void removePendingAndDie(int signal) {
-    if (pendingTemp[0]) unlink(pendingTemp);
-    ::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-// The signals that end a write part-way, handled while a temporary exists:
-// the guard makes the temporary in pendingTemp itself, from a template.
-class TempGuard {
-public:
-    explicit TempGuard(const std::string &pattern) {
-        std::snprintf(pendingTemp, sizeof pendingTemp, "%s", pattern.c_str());
-        for (int i = 0; i < COUNT; ++i) previous[i] = ::signal(SIGNALS[i], removePendingAndDie);
-    }
-    // mkstemp fills in the name where the handlers read it, so no signal
-    // finds the file there under a name they do not know.
-    int make() { return mkstemp(pendingTemp); }
-    std::string name() const { return pendingTemp; }
-    ~TempGuard() {
-        for (int i = 0; i < COUNT; ++i) ::signal(SIGNALS[i], previous[i]);
-        pendingTemp[0] = 0;
-    }
-
-private:
-    static constexpr int SIGNALS[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE};
-    static constexpr int COUNT = 4;
-    void (*previous[COUNT])(int);
-};
-
-// Writes the picture into an open file and closes it; `sync` waits until it
-// is on the disk too.
-bool writeToFd(int fd, bool sync) {
-    FILE *file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        return false;
-    }
-    bool ok = writePngFile(file);
-    ok = std::fflush(file) == 0 && ok;
-    ok = (!sync || fsync(fd) == 0) && ok;
-    return std::fclose(file) == 0 && ok;
-}
-
-// Copies a finished temporary file over the target in place, keeping the
-// target's inode, and with it its other names.
-bool copyInto(const std::string &from, const std::string &to) {
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = in >= 0 && out >= 0;
-    char buffer[1 << 16];
-    while (ok) {
-        const ssize_t n = read(in, buffer, sizeof buffer);
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
-            ok = w > 0;
-            done += w > 0 ? w : 0;
-        }
-    }
-    ok = out >= 0 && fsync(out) == 0 && ok;
-    if (in >= 0) close(in);
-    if (out >= 0 && close(out) != 0) ok = false;
-    return ok;
-}
-
-// Writes the picture as careful tools write a file. A symbolic link is
-// followed and its target written. A device or a FIFO is written through
-// directly, never replaced; a socket or a folder is refused. A regular file
-// is written beside itself and renamed into place, so a failure leaves
-// whatever was there before untouched and no half a file; it keeps its
-// mode (and, where allowed, its owner), and one with other names (hard
-// links) gets the finished picture copied in, so that they all show it.
-bool writePng(const char *given) {
-    const std::string path = followLinks(given);
-    struct stat st;
-    const bool exists = stat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        if (!S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode) && !S_ISFIFO(st.st_mode)) return false;
-        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        return fd >= 0 && writeToFd(fd, false);
-    }
-
-    // Beside the target, under a name that fits where the target's would not.
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = path.substr(folder.size());
-    TempGuard guard(folder + (name.size() + 7 <= 255 ? name + ".XXXXXX" : std::string(".particles-sim.XXXXXX")));
-    const int fd = guard.make();
-    if (fd < 0) return false;
-    const std::string temp = guard.name();
-    if (exists) {
-        // The target's owner and mode; mkstemp made it ours and private.
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) { /* not ours to give away: keep ours */ }
-        fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    bool ok = writeToFd(fd, true);
-    if (ok && exists && st.st_nlink > 1) {
-        ok = copyInto(temp, path);
-        unlink(temp.c_str());
-        return ok;
-    }
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -335,9 +194,25 @@ int main(int argc, char **argv) {
     }
 
     // The picture first: nothing goes to standard output until it is in place.
-    if (o.png && !writePng(o.png)) {
-        std::fprintf(stderr, "particles-sim: cannot write the picture to '%s'\n", o.png);
-        return 1;
+    if (o.png) {
+        switch (writeWholeFile(o.png, writePngFile)) {
+        case WholeFile::written: break;
+        case WholeFile::writtenAlone:
+            std::fprintf(stderr,
+                         "particles-sim: the picture replaced '%s' alone: its other names (hard links) keep the old "
+                         "one, as it could not be rewritten in place\n",
+                         o.png);
+            break;
+        case WholeFile::linkLoop:
+            std::fprintf(stderr,
+                         "particles-sim: cannot write the picture to '%s': it leads through a loop of symbolic links "
+                         "or more than %d in a row\n",
+                         o.png, symbolicLinkLimit());
+            return 1;
+        case WholeFile::failed:
+            std::fprintf(stderr, "particles-sim: cannot write the picture to '%s'\n", o.png);
+            return 1;
+        }
     }
 
     const Settings &s = appState.settings;
