@@ -5,6 +5,8 @@
 
 #include "settings.h"
 
+#include "whole_file.h"
+
 #include <algorithm>
 #include <array>
 #include <dirent.h>
@@ -12,10 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -153,6 +159,8 @@ std::vector<std::string> listFolder(const std::string &path) {
     return names;
 }
 
+void removeTree(const std::string &path) { EXPECT_EQ(std::system(("rm -rf " + path).c_str()), 0) << path; }
+
 // A picture that cannot be written: one line, no summary, and the folder as
 // it was, the old file's bytes included (no truncated target, no temporary
 // file left behind).
@@ -189,7 +197,7 @@ TEST(Runner, APictureThatCannotBeWrittenLeavesTheOldFileAndSaysOneLine) {
     EXPECT_EQ(r.out.rfind("image 400x300", 0), 0u);
     EXPECT_EQ(slurp(old).substr(1, 3), "PNG");
     EXPECT_EQ(listFolder(folder), before);
-    std::system(("rm -rf " + folder).c_str());
+    removeTree(folder);
 }
 
 bool isPng(const std::string &path) { return slurp(path).substr(0, 8) == "\x89PNG\r\n\x1a\n"; }
@@ -263,7 +271,7 @@ TEST(Runner, APictureGoesWhereThePathLeadsAndLeavesWhatIsThereAsItWas) {
     for (const std::string &name : listFolder(folder)) EXPECT_EQ(name.find("XXXX"), std::string::npos) << name;
     for (const std::string &name : listFolder(folder))
         EXPECT_TRUE(name.size() < 8 || name.find(".png.") == std::string::npos) << name;
-    std::system(("rm -rf " + folder).c_str());
+    removeTree(folder);
 }
 
 // Told to end while it writes a large picture, it leaves no temporary file.
@@ -295,8 +303,471 @@ TEST(Runner, EndedWhileWritingItLeavesNoTemporaryFile) {
         ASSERT_TRUE(writing) << "the write was over before it was seen";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_EQ(listFolder(folder), std::vector<std::string>{});
-        std::system(("rm -rf " + folder).c_str());
+        removeTree(folder);
     }
+}
+
+// A run's end as the system tells it: the exit status, or the signal that
+// ended it.
+struct Ended {
+    int exit = -1, signal = 0;
+    std::string out, err;
+};
+
+// Runs `program` with `args`, after `shell` in the same POSIX shell
+// (limits, traps), which then gives way to it: the end seen is the
+// program's own. No core file is left by a signal that would dump one.
+// posix_spawn, not fork: a forked child of the tests never gets to its exec
+// under user-mode emulation.
+Ended spawn(const std::string &program, const std::vector<std::string> &args, const std::string &shell = "") {
+    const std::string out = tempPath("out"), err = tempPath("err");
+    const std::string script = "ulimit -c 0; " + shell + " exec \"$0\" \"$@\"";
+    std::vector<std::string> words = {"/bin/sh", "-c", script, program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Ended r;
+    EXPECT_EQ(spawned, 0) << std::strerror(spawned);
+    int status = 0;
+    if (spawned == 0 && waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status)) r.exit = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    }
+    r.out = slurp(out);
+    r.err = slurp(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return r;
+}
+
+// The runner, so.
+Ended runDirect(const std::vector<std::string> &args, const std::string &shell = "") {
+    return spawn(PARTICLES_SIM, args, shell);
+}
+
+void makeFolder(const std::string &path) {
+    ASSERT_EQ(std::system(("rm -rf " + path + " && mkdir -p " + path).c_str()), 0) << path;
+}
+
+void writeFile(const std::string &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+ino_t inodeOf(const std::string &path) {
+    struct stat st{};
+    stat(path.c_str(), &st);
+    return st.st_ino;
+}
+
+// The arguments of the pictures below, and the bytes of that picture.
+const std::vector<std::string> PICTURE_ARGS = {"--seed", "1", "--frames", "300"};
+
+std::vector<std::string> pictureTo(const std::string &path) {
+    std::vector<std::string> args = PICTURE_ARGS;
+    args.push_back("--png");
+    args.push_back(path);
+    return args;
+}
+
+const std::string &freshPicture() {
+    static const std::string bytes = [] {
+        const std::string path = tempPath("fresh.png");
+        const Ended r = runDirect(pictureTo(path));
+        EXPECT_EQ(r.exit, 0) << r.err;
+        std::string b = slurp(path);
+        std::remove(path.c_str());
+        return b;
+    }();
+    return bytes;
+}
+
+// Old pictures shorter and longer than the new one (41 kB).
+const std::string SHORT_OLD = "the old picture";
+const std::string LONG_OLD(64 * 1024, 'o');
+
+// What a folder holds, name by name: which picture a file holds, or how
+// many other bytes, and a link's target. Two equal ones mean no name was
+// added, lost or changed, and no temporary left.
+const std::string NEW = "the new picture", OLD_SHORT = "the short old picture", OLD_LONG = "the long old picture";
+
+std::string describe(const std::string &bytes) {
+    if (bytes == SHORT_OLD) return OLD_SHORT;
+    if (bytes == LONG_OLD) return OLD_LONG;
+    if (bytes == freshPicture()) return NEW;
+    return std::to_string(bytes.size()) + " other bytes" + (bytes.rfind("\x89PNG", 0) == 0 ? ", a PNG" : "");
+}
+
+std::map<std::string, std::string> contentsOf(const std::string &folder) {
+    std::map<std::string, std::string> contents;
+    for (const std::string &name : listFolder(folder)) {
+        const std::string path = folder + "/" + name;
+        struct stat st{};
+        lstat(path.c_str(), &st);
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = readlink(path.c_str(), target, sizeof target);
+            contents[name] = "a link to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
+        } else if (S_ISREG(st.st_mode)) {
+            contents[name] = describe(slurp(path));
+        } else {
+            contents[name] = "neither file nor link";
+        }
+    }
+    return contents;
+}
+
+// `links` links, each to the next, the last to `end`.
+std::vector<std::pair<std::string, std::string>> chain(int links, const std::string &end) {
+    std::vector<std::pair<std::string, std::string>> made;
+    for (int i = 0; i < links; ++i)
+        made.push_back({"l" + std::to_string(i), i + 1 < links ? "l" + std::to_string(i + 1) : end});
+    return made;
+}
+
+std::string loopLine(const std::string &target) {
+    return "particles-sim: cannot write the picture to '" + target +
+           "': it leads through a loop of symbolic links or more than " + std::to_string(symbolicLinkLimit()) +
+           " in a row\n";
+}
+
+// A loop of links, or more in a row than the system follows: refused with
+// one line and status 1, every link and the picture as they were (before,
+// the loop's last link was replaced by a plain file and the run said 0).
+TEST(Runner, LinkLoopsAndOverlongChainsAreRefusedAndChangeNothing) {
+    const struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> links;
+        std::string target;
+    } cases[] = {
+        {"a link to itself", {{"self.png", "self.png"}}, "self.png"},
+        {"two links to each other", {{"a.png", "b.png"}, {"b.png", "a.png"}}, "a.png"},
+        {"one link more in a row than the limit", chain(symbolicLinkLimit() + 1, "pic.png"), "l0"},
+        {"a loop among the folders on the way", {{"folder", "folder"}}, "folder/pic.png"},
+    };
+    const std::string folder = tempPath("loops");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        makeFolder(folder);
+        writeFile(folder + "/pic.png", SHORT_OLD);
+        for (const auto &[name, to] : c.links) ASSERT_EQ(symlink(to.c_str(), (folder + "/" + name).c_str()), 0);
+        const auto before = contentsOf(folder);
+        const std::string target = folder + "/" + c.target;
+        const Ended r = runDirect(pictureTo(target));
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, loopLine(target));
+        EXPECT_EQ(contentsOf(folder), before);
+    }
+    removeTree(folder);
+}
+
+// A link is followed to the file it leads to, which gets the picture; the
+// links stay as they were. A hard-linked file at the end is rewritten in
+// place: every name shows the picture, one inode, the mode kept.
+TEST(Runner, LinksAreFollowedToTheFileAtTheirEnd) {
+    const std::string folder = tempPath("followed");
+    const struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> links;
+        std::string target, written;
+        bool secondName;
+    } cases[] = {
+        {"as many links in a row as the limit", chain(symbolicLinkLimit(), "pic.png"), "l0", "pic.png", false},
+        {"a link by its full path", {{"full", folder + "/pic.png"}}, "full", "pic.png", false},
+        {"a link to a missing file creates it", {{"dangling", "new.png"}}, "dangling", "new.png", false},
+        {"a link to a file with two names", {{"link", "pic.png"}}, "link", "pic.png", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        makeFolder(folder);
+        writeFile(folder + "/pic.png", LONG_OLD);
+        ASSERT_EQ(chmod((folder + "/pic.png").c_str(), 0640), 0);
+        if (c.secondName) {
+            ASSERT_EQ(link((folder + "/pic.png").c_str(), (folder + "/other.png").c_str()), 0);
+        }
+        for (const auto &[name, to] : c.links) ASSERT_EQ(symlink(to.c_str(), (folder + "/" + name).c_str()), 0);
+        const ino_t inode = inodeOf(folder + "/pic.png");
+        auto expected = contentsOf(folder);
+        expected[c.written] = NEW;
+        if (c.secondName) expected["other.png"] = NEW;
+
+        const Ended r = runDirect(pictureTo(folder + "/" + c.target));
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(contentsOf(folder), expected);
+        struct stat st{};
+        ASSERT_EQ(stat((folder + "/" + c.written).c_str(), &st), 0);
+        if (c.written == "pic.png") {
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+        if (c.secondName) {
+            EXPECT_EQ(st.st_ino, inode);
+        }
+    }
+    removeTree(folder);
+}
+
+// A picture with two names is rewritten in place whether the old one is
+// longer (the rest is cut off) or shorter.
+TEST(Runner, AHardLinkedPictureGetsTheNewBytesUnderEveryName) {
+    const std::string folder = tempPath("hardlinked");
+    for (const std::string *old : {&LONG_OLD, &SHORT_OLD}) {
+        SCOPED_TRACE(old->size());
+        makeFolder(folder);
+        writeFile(folder + "/pic.png", *old);
+        ASSERT_EQ(link((folder + "/pic.png").c_str(), (folder + "/other.png").c_str()), 0);
+        const ino_t inode = inodeOf(folder + "/pic.png");
+        const Ended r = runDirect(pictureTo(folder + "/pic.png"));
+        EXPECT_EQ(r.exit, 0) << r.err;
+        const std::map<std::string, std::string> expected = {{"other.png", NEW}, {"pic.png", NEW}};
+        EXPECT_EQ(contentsOf(folder), expected);
+        EXPECT_EQ(inodeOf(folder + "/pic.png"), inode);
+    }
+    removeTree(folder);
+}
+
+// How a run that could not write its picture may end: status 1 with its
+// one line, or the signal the system sends for the file size limit.
+constexpr int SAID_ONE_LINE = -1;
+
+// The file size limit (smaller than the new picture) stops the write: every
+// name keeps its old bytes, no temporary is left. Where SIGXFSZ is ignored
+// the write fails and the run says so; where it is not, it ends the run,
+// unless the run sees the limit before it writes (a file with two names is
+// checked first). Before, a hard-linked picture was cut to the limit.
+TEST(Runner, AFileSizeLimitLeavesEveryNameOfThePicture) {
+    const struct {
+        const char *what;
+        const std::string &old;
+        bool secondName, ignoreSignal;
+        int ends;
+    } cases[] = {
+        {"one name, the signal ignored", SHORT_OLD, false, true, SAID_ONE_LINE},
+        {"one name", SHORT_OLD, false, false, SIGXFSZ},
+        {"two names, the signal ignored", SHORT_OLD, true, true, SAID_ONE_LINE},
+        {"two names", SHORT_OLD, true, false, SAID_ONE_LINE},
+        // Past the limit already: a rewrite that started would stop at it.
+        {"two names, the old picture longer than the limit", LONG_OLD, true, false, SAID_ONE_LINE},
+    };
+    const std::string folder = tempPath("limited");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        makeFolder(folder);
+        writeFile(folder + "/pic.png", c.old);
+        if (c.secondName) {
+            ASSERT_EQ(link((folder + "/pic.png").c_str(), (folder + "/other.png").c_str()), 0);
+        }
+        const auto before = contentsOf(folder);
+        // 8 KiB, in the 512-byte blocks of a POSIX shell.
+        const Ended r =
+            runDirect(pictureTo(folder + "/pic.png"), c.ignoreSignal ? "ulimit -f 16; trap '' XFSZ;" : "ulimit -f 16;");
+        if (c.ends == SAID_ONE_LINE) {
+            EXPECT_EQ(r.exit, 1) << r.signal;
+            EXPECT_EQ(r.err, "particles-sim: cannot write the picture to '" + folder + "/pic.png'\n");
+        } else {
+            EXPECT_EQ(r.signal, c.ends) << r.exit << " " << r.err;
+        }
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(contentsOf(folder), before);
+    }
+    removeTree(folder);
+}
+
+// Mounts of this test process's own: a mount namespace of its own, from
+// which nothing propagates back, and which goes with the process. Empty, or
+// why there can be none.
+std::string ownMounts() {
+    static const std::string refusal = []() -> std::string {
+        if (geteuid() != 0) return "mounting a small file system needs root";
+        if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace of our own: ") + std::strerror(errno);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("mounts not made private: ") + std::strerror(errno);
+        return "";
+    }();
+    return refusal;
+}
+
+// A file system of `type` mounted on `folder` while this lives.
+class Mounted {
+public:
+    Mounted(const std::string &folder, const char *type, const char *options) : at(folder) {
+        made = mount(type, folder.c_str(), type, 0, options) == 0;
+        EXPECT_TRUE(made) << type << " on " << folder << ": " << std::strerror(errno);
+    }
+    ~Mounted() {
+        if (made) {
+            EXPECT_EQ(umount2(at.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+        }
+    }
+    bool made = false;
+
+private:
+    std::string at;
+};
+
+// Fills the room a file system has left with one file, but for `leave`
+// bytes.
+void fill(const std::string &path, off_t leave) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    for (size_t piece = block.size(); piece > 0; piece /= 2)
+        while (write(fd, block.data(), piece) == static_cast<ssize_t>(piece)) {
+        }
+    struct stat st{};
+    EXPECT_EQ(fstat(fd, &st), 0);
+    EXPECT_GT(st.st_size, leave);
+    EXPECT_EQ(ftruncate(fd, st.st_size - leave), 0);
+    close(fd);
+}
+
+// A full file system: a picture that needs more room than its old one had
+// and the room left is refused before any old byte is touched, under every
+// name; one that fits in the old one's room is written in place all the
+// same. A hard-linked picture needs room for the new one once (before, it
+// took twice: where there was room for a temporary but not for the copy
+// after it, both names were left cut short).
+TEST(Runner, AFullFileSystemLeavesEveryNameOfThePicture) {
+    if (const std::string refusal = ownMounts(); !refusal.empty()) GTEST_SKIP() << refusal;
+    // The new picture takes 11 pages of 4 KiB; this is room for it once.
+    const off_t once = 15 * 4096;
+    const struct {
+        const char *what;
+        const std::string &old;
+        bool secondName;
+        off_t room;
+        bool fits;
+    } cases[] = {
+        {"one name", SHORT_OLD, false, 0, false},
+        {"two names", SHORT_OLD, true, 0, false},
+        // Beside itself, a file with one name needs room for both.
+        {"one name, the old picture longer", LONG_OLD, false, 0, false},
+        {"two names, the old picture longer", LONG_OLD, true, 0, true},
+        {"one name, room for the picture once", SHORT_OLD, false, once, true},
+        {"two names, room for the picture once", SHORT_OLD, true, once, true},
+    };
+    const std::string folder = tempPath("full");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        makeFolder(folder);
+        Mounted small(folder, "tmpfs", "size=256k");
+        ASSERT_TRUE(small.made);
+        writeFile(folder + "/pic.png", c.old);
+        if (c.secondName) {
+            ASSERT_EQ(link((folder + "/pic.png").c_str(), (folder + "/other.png").c_str()), 0);
+        }
+        fill(folder + "/filler", c.room);
+        auto expected = contentsOf(folder);
+        const ino_t inode = inodeOf(folder + "/pic.png");
+
+        const Ended r = runDirect(pictureTo(folder + "/pic.png"));
+        if (c.fits) {
+            EXPECT_EQ(r.exit, 0) << r.err;
+            expected["pic.png"] = NEW;
+            if (c.secondName) {
+                expected["other.png"] = NEW;
+                EXPECT_EQ(inodeOf(folder + "/pic.png"), inode);
+            }
+        } else {
+            EXPECT_EQ(r.exit, 1) << r.signal;
+            EXPECT_EQ(r.err, "particles-sim: cannot write the picture to '" + folder + "/pic.png'\n");
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(contentsOf(folder), expected);
+    }
+    removeTree(folder);
+}
+
+// Where the file system cannot reserve room in a file (ramfs), a picture
+// with two names is not rewritten in place: the named one is replaced, the
+// other keeps the old bytes, and the run says so.
+TEST(Runner, WithoutRoomToReserveAHardLinkedPictureReplacesItsNameAlone) {
+    if (const std::string refusal = ownMounts(); !refusal.empty()) GTEST_SKIP() << refusal;
+    const std::string folder = tempPath("ramfs");
+    makeFolder(folder);
+    {
+        Mounted ram(folder, "ramfs", "");
+        ASSERT_TRUE(ram.made);
+        writeFile(folder + "/pic.png", SHORT_OLD);
+        ASSERT_EQ(link((folder + "/pic.png").c_str(), (folder + "/other.png").c_str()), 0);
+        ASSERT_EQ(chmod((folder + "/pic.png").c_str(), 0640), 0);
+        const Ended r = runDirect(pictureTo(folder + "/pic.png"));
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(r.err, "particles-sim: the picture replaced '" + folder +
+                             "/pic.png' alone: its other names (hard links) keep the old one, as it could not be "
+                             "rewritten in place\n");
+        const std::map<std::string, std::string> expected = {{"other.png", OLD_SHORT}, {"pic.png", NEW}};
+        EXPECT_EQ(contentsOf(folder), expected);
+        struct stat st{};
+        ASSERT_EQ(stat((folder + "/pic.png").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+    removeTree(folder);
+}
+
+// writeWholeFile itself, with a signal that lands at a known point of the
+// write: whole_file_child sends it half-way through the content. The
+// process ends by that signal, every name keeps its old bytes and no
+// temporary is left. A signal the process ignores stays ignored, and the
+// write goes on to the end.
+TEST(WholeFileWrite, ASignalHalfWayLeavesEveryNameAsItWas) {
+    const struct {
+        int signal;
+        bool secondName, ignored;
+    } cases[] = {
+        {SIGTERM, false, false}, {SIGINT, false, false}, {SIGHUP, false, false}, {SIGQUIT, false, false},
+        {SIGXFSZ, false, false}, {SIGTERM, true, false}, {SIGHUP, false, true},
+    };
+    const std::string folder = tempPath("signalled");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.secondName ? ", two names" : "") +
+                     (c.ignored ? ", ignored" : ""));
+        makeFolder(folder);
+        writeFile(folder + "/pic.png", SHORT_OLD);
+        if (c.secondName) {
+            ASSERT_EQ(link((folder + "/pic.png").c_str(), (folder + "/other.png").c_str()), 0);
+        }
+        const auto before = contentsOf(folder);
+        std::vector<std::string> args = {folder + "/pic.png", std::to_string(c.signal)};
+        if (c.ignored) args.push_back("ignored");
+        const Ended r = spawn(WHOLE_FILE_CHILD, args);
+        if (c.ignored) {
+            EXPECT_EQ(r.exit, 0) << r.signal;
+            EXPECT_EQ(slurp(folder + "/pic.png"), std::string(40000, 'n'));
+            EXPECT_EQ(listFolder(folder), std::vector<std::string>{"pic.png"});
+        } else {
+            EXPECT_EQ(r.signal, c.signal) << r.exit;
+            EXPECT_EQ(contentsOf(folder), before);
+        }
+    }
+    removeTree(folder);
+}
+
+// A producer that fails changes nothing, whatever the target.
+TEST(WholeFileWrite, AFailingProducerChangesNothing) {
+    const std::string folder = tempPath("unproduced");
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "two names" : "one name");
+        makeFolder(folder);
+        writeFile(folder + "/pic.png", SHORT_OLD);
+        if (secondName) {
+            ASSERT_EQ(link((folder + "/pic.png").c_str(), (folder + "/other.png").c_str()), 0);
+        }
+        const auto before = contentsOf(folder);
+        EXPECT_EQ(writeWholeFile((folder + "/pic.png").c_str(),
+                                 [](std::FILE *file) { return std::fputs("half a picture", file) < 0; }),
+                  WholeFile::failed);
+        EXPECT_EQ(contentsOf(folder), before);
+    }
+    removeTree(folder);
 }
 
 TEST(Runner, HelpPrintsTheUsage) {
