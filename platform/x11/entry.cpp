@@ -165,6 +165,10 @@ int main(int argc, char **argv) {
     // Either stands alone: after one of them, the next word is the odd one.
     if (help || version) usageError("unexpected argument \"" + std::string(argv[2]) + "\" (try --help)");
     const Placing placing = readArguments(argc, argv);
+    // A screensaver may end the program as soon as it started it: a signal
+    // from now on ends it as it ends a running one, with the loop's first
+    // look at its messages.
+    if (placing.root || placing.windowId) w32x::closeOnSignals();
 #ifdef W32X_HAVE_RESOURCES
     // Read once, here, so that a script that does not parse is reported at
     // start instead of as a missing icon or a dialog that never opens.
@@ -192,7 +196,6 @@ int main(int argc, char **argv) {
     if (placing.root || placing.windowId) {
         const std::string refusal = w32x::lendWindow(placing.root ? w32x::virtualRoot() : placing.window);
         if (!refusal.empty()) usageError("cannot draw there: " + refusal);
-        w32x::closeOnSignals();
         fillTheWindowUnlessSized();
     }
     // Drawn in another program's window, the picture is a desktop's or a

@@ -213,6 +213,22 @@ void onDestroyedByOthers(WindowRecord *w) {
     if (findWindow(handle)) DestroyWindow(handle);
 }
 
+// The X window a top-level had before it was made anew went: by our own
+// request, or first by another client's, which the event's serial tells
+// (the last request of ours the server had handled). Then the window is
+// closed as above; the new X window is ours and goes with the record.
+void onRemadeWindowDestroyed(const XEvent &event) {
+    for (WindowRecord *w : allWindows()) {
+        if (w->placement.remadeFrom != event.xdestroywindow.window) continue;
+        w->placement.remadeFrom = 0;
+        if (event.xany.serial >= w->placement.remadeSerial) return;
+        const HWND handle = w->handle();
+        sendMessage(w, WM_CLOSE, 0, 0);
+        if (findWindow(handle)) DestroyWindow(handle);
+        return;
+    }
+}
+
 } // namespace
 
 LRESULT sendMessage(WindowRecord *w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -247,7 +263,10 @@ void translateEvent(XEvent &event) {
     }
     if (followScreenChange(event) || followLentWindow(event) || followReadout(event)) return;
     WindowRecord *w = findWindowByX(event.xany.window);
-    if (!w) return;
+    if (!w) {
+        if (event.type == DestroyNotify) onRemadeWindowDestroyed(event);
+        return;
+    }
     switch (event.type) {
     case ButtonPress:
     case ButtonRelease:

@@ -136,6 +136,9 @@ void closeOnSignals() {
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     struct sigaction action{};
     action.sa_handler = onSignal;
+    // Start-up's system calls (connecting to the server) carry on; the
+    // loop's wait is woken by the pipe.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);

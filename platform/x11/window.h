@@ -48,6 +48,8 @@ struct Placement {
     bool placeOnMap = false;     // shown: the window manager's first placement is still to come
     bool shownBefore = false;    // its X window has been mapped
     RECT xCreatedBox = {};       // root position and size its X window was created with
+    ::Window remadeFrom = 0;     // the X window it had before it was made anew, until its DestroyNotify
+    unsigned long remadeSerial = 0; // of our request that destroyed that one
     bool clientStaysPut = false; // the window manager frames it where the client area is (our frame gone)
 };
 

@@ -83,6 +83,10 @@ void remakeAtItsPlace(WindowRecord *w) {
         if (other->owner == w->handle()) XSetTransientForHint(display, other->xWindow, w->xWindow);
     }
     placeXWindow(w);
+    // Another client may have destroyed the old one first: its DestroyNotify
+    // then comes before our request (events.cpp).
+    w->placement.remadeFrom = old;
+    w->placement.remadeSerial = NextRequest(display);
     XDestroyWindow(display, old);
 }
 
