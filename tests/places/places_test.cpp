@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -202,15 +203,32 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Waits for a window to show up, then destroys it a random moment later.
+    // Destroys a window; false when it was gone already.
+    bool destroy(::Window window) {
+        static int error;
+        XSync(d(), False);
+        error = 0;
+        const XErrorHandler before = XSetErrorHandler([](Display *, XErrorEvent *e) {
+            error = e->error_code;
+            return 0;
+        });
+        XDestroyWindow(d(), window);
+        XSync(d(), False);
+        XSetErrorHandler(before);
+        return error == 0;
+    }
+
+    // Waits for a window to show up, then destroys it a random moment later:
+    // the one there then (the program may have made its window anew at its
+    // place meanwhile).
     ::testing::AssertionResult destroyWhenThere(const std::function<::Window()> &find, storm::Dice &dice,
                                                 ::Window &destroyed) {
         if (!xtest::waitFor([&] { return (destroyed = find()) != 0; }, storm::TIMEOUT_MS))
             return ::testing::AssertionFailure() << "the window to destroy never showed; stderr: " << program.errText;
         std::this_thread::sleep_for(std::chrono::milliseconds(dice.below(50)));
-        XDestroyWindow(d(), destroyed);
-        XSync(d(), False);
-        return ::testing::AssertionSuccess();
+        if (xtest::waitFor([&] { return (destroyed = find()) != 0 && destroy(destroyed); }, storm::TIMEOUT_MS))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the window to destroy went before it could be destroyed";
     }
 
     void runCase(const DestroyedCase &c, storm::Dice &dice) {
@@ -255,7 +273,9 @@ protected:
             break;
         }
         if (c.ends) {
-            ASSERT_TRUE(xtest::waitExit(program, storm::TIMEOUT_MS)) << "the program still runs";
+            ASSERT_TRUE(xtest::waitExit(program, storm::TIMEOUT_MS))
+                << "the program still runs, its window " << (mainWindow() ? "shown" : "gone") << "; stderr: "
+                << program.errText;
             // Gone before the program could look at it: the documented refusal.
             const std::string refusal = "particles: cannot draw there: there is no window " + [&] {
                 char id[32];
@@ -546,21 +566,39 @@ TEST_F(ScreensaverTest, QuickSwitchesWithTheFrameRateShownEndEveryRunAsDocumente
         ASSERT_TRUE(saverCommand("-select", "1")) << lastAnswer;
         std::this_thread::sleep_for(std::chrono::milliseconds(dice.below(120)));
     }
+    // What the screensaver says of each run it started: its end, 255 as a
+    // signal ends the program, or the signal itself when it came while the
+    // program was still being loaded, before its own code ran.
+    std::set<std::string> started, ended;
+    std::vector<std::string> unsaid, wrong;
+    const auto readLog = [&] {
+        running(); // reads what it wrote so far
+        started.clear();
+        ended.clear();
+        unsaid.clear();
+        wrong.clear();
+        std::istringstream log(program.errText);
+        for (std::string line; std::getline(log, line);) {
+            if (line.find("X Error") != std::string::npos) wrong.push_back(line);
+            const size_t forked = line.find("\" in pid "), child = line.find("child pid ");
+            if (forked != std::string::npos && line.find(script) != std::string::npos)
+                started.insert(line.substr(forked + 9, line.find(' ', forked + 9) - forked - 9));
+            if (child == std::string::npos || line.find("(" + script + ")") == std::string::npos) continue;
+            ended.insert(line.substr(child + 10, line.find(' ', child + 10) - child - 10));
+            if (line.find("exited abnormally with status -1") == std::string::npos &&
+                line.find("exited normally with SIGTERM") == std::string::npos)
+                wrong.push_back(line);
+        }
+        for (const std::string &pid : started)
+            if (!ended.count(pid)) unsaid.push_back(pid);
+    };
+    // Every run but the one still drawing has ended, and been told of.
+    EXPECT_TRUE(xtest::waitFor([&] { return readLog(), unsaid.size() == 1; }, storm::TIMEOUT_MS))
+        << unsaid.size() << " runs without an end:\n" << program.errText;
+    EXPECT_GT(started.size(), static_cast<size_t>(SWITCHES));
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " ends not as documented, the first: " << wrong.front();
     ASSERT_TRUE(saverCommand("-deactivate"));
-    ASSERT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 0; }, storm::TIMEOUT_MS));
-    saverCommand("-exit");
-    xtest::waitExit(program, storm::TIMEOUT_MS);
-    // What the screensaver said of each run's end.
-    int ends = 0;
-    std::istringstream log(program.errText);
-    for (std::string line; std::getline(log, line);) {
-        EXPECT_EQ(line.find("X Error"), std::string::npos) << line;
-        if (line.find(" exited ") == std::string::npos && line.find("terminated") == std::string::npos) continue;
-        if (line.find("(" + script + ")") == std::string::npos) continue;
-        ++ends;
-        EXPECT_NE(line.find("exited abnormally with status -1"), std::string::npos) << line;
-    }
-    EXPECT_GE(ends, SWITCHES) << program.errText;
+    EXPECT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 0; }, storm::TIMEOUT_MS));
 }
 
 #ifdef PARTICLES_COUNTED
