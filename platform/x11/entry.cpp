@@ -70,8 +70,9 @@ void printHelp() {
                 "above), and when the program cannot start its window or get the memory\n"
                 "for its picture; 0 after --help or --version; 1 when the display cannot\n"
                 "be opened, its screen is not one the program draws on, the connection\n"
-                "to it is lost or the server cannot serve the program; 2 for an unknown argument, a value not in an option's list,\n"
-                "an option given twice, or a monitor or window that is not there.\n",
+                "to it is lost or the server cannot serve the program; 2 for an unknown\n"
+                "argument, a value not in an option's list, an option given twice, or a\n"
+                "monitor or window that is not there.\n",
                 program_invocation_short_name, startOptionsUsage().c_str());
 }
 

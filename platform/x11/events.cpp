@@ -197,10 +197,18 @@ void requestActivation(WindowRecord *w) {
     XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
+// A window whose X window another client destroyed: a top-level is closed
+// as its close box would close it, so the program's own close runs, and
+// destroyed if that leaves it.
+void closeDestroyed(WindowRecord *w) {
+    const HWND handle = w->handle();
+    if (isTopLevel(w)) sendMessage(w, WM_CLOSE, 0, 0);
+    if (findWindow(handle)) DestroyWindow(handle);
+}
+
 // Another client destroyed an X window of ours (one we destroy loses its
-// record first), and the X windows of its children with it. Nothing more is
-// asked of them; a top-level is closed as its close box would close it, so
-// the program's own close runs, and destroyed if that leaves it.
+// record first), and the X windows of its children with it: nothing more is
+// asked of them.
 void onDestroyedByOthers(WindowRecord *w) {
     for (WindowRecord *other : allWindows())
         for (WindowRecord *up = other; up; up = findWindow(up->parent))
@@ -208,23 +216,18 @@ void onDestroyedByOthers(WindowRecord *w) {
                 other->xWindow = 0;
                 break;
             }
-    const HWND handle = w->handle();
-    if (isTopLevel(w)) sendMessage(w, WM_CLOSE, 0, 0);
-    if (findWindow(handle)) DestroyWindow(handle);
+    closeDestroyed(w);
 }
 
 // The X window a top-level had before it was made anew went: by our own
 // request, or first by another client's, which the event's serial tells
-// (the last request of ours the server had handled). Then the window is
-// closed as above; the new X window is ours and goes with the record.
+// (the last request of ours the server had handled). The new X window is
+// ours and goes with the record.
 void onRemadeWindowDestroyed(const XEvent &event) {
     for (WindowRecord *w : allWindows()) {
         if (w->placement.remadeFrom != event.xdestroywindow.window) continue;
         w->placement.remadeFrom = 0;
-        if (event.xany.serial >= w->placement.remadeSerial) return;
-        const HWND handle = w->handle();
-        sendMessage(w, WM_CLOSE, 0, 0);
-        if (findWindow(handle)) DestroyWindow(handle);
+        if (event.xany.serial < w->placement.remadeSerial) closeDestroyed(w);
         return;
     }
 }
