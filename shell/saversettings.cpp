@@ -2,9 +2,16 @@
 //
 // The file is a plain INI file, one key per group of the option table under
 // [Options], each with its command-line word ("colours=ice-blue"), and the
-// pace ("speed=30", frames a second). It is written through KERNEL32's
-// profile functions into a file beside it, which then replaces it, so a
-// program stopped half way leaves the old settings whole.
+// pace ("speed=30", frames a second). It is read through KERNEL32's profile
+// functions. It is written whole: the text is made in memory, written to a
+// temporary file beside it that is named after the process
+// (particles.ini.PID.tmp, so two dialogs closing at once never share one),
+// flushed to the disk, and then moved over the kept file in one step. Every
+// step's result is checked; when one fails (a full disk, a file-size limit)
+// the temporary file goes and the kept file stays as it was. A process ended
+// in the middle leaves the old file whole and at most its temporary file,
+// which the next save removes once that process no longer runs (and the
+// uninstaller in any case).
 //
 // The dialog is the Options dialog of particles.exe, from the same template,
 // as a window of its own: the "Window size" group and "now!" are shown but
@@ -12,6 +19,7 @@
 // here), and a "Speed" group is added below the others.
 #include "shell/saversettings.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -109,37 +117,128 @@ void disableWhatDoesNotApply(HWND dialog) {
     EnableWindow(GetDlgItem(dialog, ID_REPULSION_NOW), FALSE);
 }
 
-// The choices as they are now, into the file beside the kept one, which then
-// takes its place. False when any step fails; the kept file is then as it was.
-bool keepSettings(std::string &where) {
+// The settings as the file holds them: [Options], then one key a line.
+std::string settingsText() {
+    std::string text = std::string("[") + SECTION + "]\r\n";
+    for (const OptionGroup &group : OPTION_GROUPS) {
+        if (isWindowGroup(group)) continue;
+        if (const OptionButton *button = findOptionButton(appState.settings.*group.choice))
+            text += std::string(keyOf(group)) + "=" + button->word + "\r\n";
+    }
+    return text + SPEED_KEY + "=" + std::to_string(framesPerSecond) + "\r\n";
+}
+
+constexpr char TEMP_SUFFIX[] = ".tmp";
+
+// The temporary file of process `pid` beside the kept one.
+std::string tempFile(const std::string &file, DWORD pid) { return file + "." + std::to_string(pid) + TEMP_SUFFIX; }
+
+// Whether process `pid` is known to have ended: no process has that ID any more,
+// or its handle says so. A process this one may not look at still runs.
+bool processEnded(DWORD pid) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+// Removes the temporary files that saves cut short left in `folder`: those
+// named after processes that have ended. Another dialog's, saving now, stays.
+void removeStrayTempFiles(const std::string &folder, const std::string &file) {
+    const std::string prefix = file.substr(folder.size() + 1) + ".";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((file + ".*" + TEMP_SUFFIX).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        // The pattern also matches names that are not "particles.ini.PID.tmp".
+        const std::string name = found.cFileName;
+        constexpr size_t suffixLength = sizeof TEMP_SUFFIX - 1;
+        if (name.size() <= prefix.size() + suffixLength || _strnicmp(name.c_str(), prefix.c_str(), prefix.size()) != 0)
+            continue;
+        const size_t suffixAt = name.size() - suffixLength;
+        uint32_t pid = 0;
+        if (_stricmp(name.c_str() + suffixAt, TEMP_SUFFIX) != 0 ||
+            !parseDecimal(name.substr(prefix.size(), suffixAt - prefix.size()).c_str(), UINT32_MAX, pid))
+            continue;
+        if (pid != GetCurrentProcessId() && processEnded(pid)) DeleteFileA((folder + "\\" + name).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// `text` as the whole of a new file at `path`, on the disk when this returns
+// true. A write that takes fewer bytes goes on with the rest; one that takes
+// none, or fails, is a failure, and so is a failed flush or close.
+bool writeWholeFile(const std::string &path, const std::string &text) {
+    HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (out == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        DWORD written = 0;
+        ok = WriteFile(out, text.data() + done, static_cast<DWORD>(text.size() - done), &written, NULL) && written > 0;
+        done += written;
+    }
+    ok = ok && FlushFileBuffers(out);
+    const DWORD error = GetLastError();
+    if (!CloseHandle(out)) return false;
+    SetLastError(error);
+    return ok;
+}
+
+// How long a replace that is refused is tried again: the other dialog's
+// move, or a screensaver reading the file, holds it for a moment.
+constexpr int REPLACE_TRIES = 40;
+constexpr DWORD REPLACE_PAUSE_MS = 25;
+
+bool replaceFile(const std::string &from, const std::string &to) {
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == REPLACE_TRIES) return false;
+        Sleep(REPLACE_PAUSE_MS);
+    }
+}
+
+// The choices as they are now, into this process's temporary file, which
+// then takes the kept file's place. False when any step fails, with the
+// system's error code in `error`; the kept file is then as it was.
+bool keepSettings(std::string &where, DWORD &error) {
+    error = 0;
     const std::string folder = settingsFolder();
     if (folder.empty()) {
         where = "%APPDATA%";
         return false;
     }
-    const std::string file = settingsFile(folder), next = file + ".new";
+    const std::string file = settingsFile(folder), temp = tempFile(file, GetCurrentProcessId());
     where = file;
-    if (!CreateDirectoryA(folder.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    DeleteFileA(next.c_str());
-    bool written = true;
-    for (const OptionGroup &group : OPTION_GROUPS) {
-        if (isWindowGroup(group)) continue;
-        const OptionButton *button = findOptionButton(appState.settings.*group.choice);
-        if (button) written = written && WritePrivateProfileStringA(SECTION, keyOf(group), button->word, next.c_str());
+    if (!CreateDirectoryA(folder.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        error = GetLastError();
+        return false;
     }
-    written = written && WritePrivateProfileStringA(SECTION, SPEED_KEY, std::to_string(framesPerSecond).c_str(), next.c_str());
-    // Whatever the system still holds of the file goes to the disk before
-    // the file is moved.
-    WritePrivateProfileStringA(NULL, NULL, NULL, next.c_str());
-    if (written && MoveFileExA(next.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    DeleteFileA(next.c_str());
+    removeStrayTempFiles(folder, file);
+    if (writeWholeFile(temp, settingsText()) && replaceFile(temp, file)) return true;
+    error = GetLastError();
+    DeleteFileA(temp.c_str());
     return false;
+}
+
+// The system's words for an error code, without the line end, or "".
+std::string errorText(DWORD error) {
+    char text[256] = "";
+    DWORD length = error ? FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0, text,
+                                          sizeof text, NULL)
+                         : 0;
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
+    return std::string(text, length);
 }
 
 void closeSettings(HWND dialog) {
     std::string where;
-    if (!keepSettings(where)) {
-        const std::string text = "The settings could not be saved in " + where + ".";
+    DWORD error = 0;
+    if (!keepSettings(where, error)) {
+        const std::string reason = errorText(error);
+        const std::string text = "The settings could not be saved in " + where + "." +
+                                 (reason.empty() ? "" : "\n" + reason) + "\nThe settings kept before are unchanged.";
         MessageBoxA(dialog, text.c_str(), "Options", MB_OK | MB_ICONWARNING);
     }
     DestroyWindow(dialog);
