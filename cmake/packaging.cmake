@@ -52,6 +52,9 @@ if(WIN32)
   set(CPACK_PACKAGE_INSTALL_DIRECTORY particles)
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY particles)
   set(CPACK_PACKAGE_EXECUTABLES particles "Virudarazed's Particles")
+  # The program lies at the top of the install folder, not in bin\ where
+  # CPack points the Start-menu entry unless told otherwise.
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
   set(CPACK_RESOURCE_FILE_LICENSE ${packaging_dir}/copyright)
   set(CPACK_NSIS_DISPLAY_NAME "Virudarazed's Particles")
   set(CPACK_NSIS_PACKAGE_NAME "Virudarazed's Particles")

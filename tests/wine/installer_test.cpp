@@ -1,8 +1,9 @@
 // The Windows installer that CPack makes of the cross build, run under Wine
 // as a user would run it silently: "setup.exe /S" puts the program, the
 // screensaver, the Start-menu entry and the uninstall entry in place, the
-// installed program runs, and "Uninstall.exe /S" takes every piece away,
-// the screensaver's kept settings included.
+// installed program runs, from its Start-menu entry too, and
+// "Uninstall.exe /S" takes every piece away, the screensaver's kept settings
+// included.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -28,6 +29,9 @@ const fs::path INSTALLED = DRIVE_C / "Program Files" / "particles";
 const fs::path SYSTEM_SCREENSAVER = DRIVE_C / "windows" / "system32" / "particles.scr";
 const fs::path START_MENU =
     DRIVE_C / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Virudarazed's Particles";
+// The entry as Explorer opens it: by the Windows path of the link.
+constexpr char START_MENU_LINK[] =
+    "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Virudarazed's Particles\\Virudarazed's Particles.lnk";
 constexpr char UNINSTALL_KEY[] = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\particles]";
 
 std::string slurp(const fs::path &path) {
@@ -139,6 +143,21 @@ TEST_F(Installer, ASilentInstallPutsEverythingInPlaceAndASilentUninstallTakesItA
     if (main) xtest::sendDeleteWindow(server.display, main);
     EXPECT_TRUE(xtest::waitExit(started, TIMEOUT_MS));
     xtest::stop(started);
+
+    // The Start-menu entry, opened through the shell as Explorer opens it,
+    // starts the same program: its window shows, and its close ends it.
+    // (The shell's start returns at once, but what it started writes to its
+    // standard error, which ends only with the program.)
+    xtest::Child opened = xtest::spawn({WINE_PROGRAM, "start", START_MENU_LINK}, env());
+    ::Window fromLink = 0;
+    EXPECT_TRUE(xtest::waitFor(
+        [&] { return xtest::viewable(server.display, fromLink = xtest::findWindowByName(server.display, TITLE)); },
+        WINE_START_MS))
+        << "the Start-menu entry starts no program";
+    if (xtest::viewable(server.display, fromLink)) xtest::sendDeleteWindow(server.display, fromLink);
+    EXPECT_TRUE(xtest::waitExit(opened, TIMEOUT_MS)) << "the program from the Start-menu entry still runs";
+    EXPECT_TRUE(WIFEXITED(opened.status) && WEXITSTATUS(opened.status) == 0) << opened.status << ": " << opened.errText;
+    xtest::stop(opened);
 
     // Settings the screensaver kept for this user go with the rest.
     fs::create_directories(settingsFolder());
