@@ -63,12 +63,39 @@ if(WIN32)
   set(CPACK_NSIS_INSTALLED_ICON_NAME particles.exe)
   set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
   set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "CopyFiles /SILENT '$INSTDIR\\\\particles.scr' '$SYSDIR'")
-  # The uninstaller also takes away the settings the screensaver kept for
-  # the user who runs it (and nothing when %APPDATA% is unset).
-  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete '$SYSDIR\\\\particles.scr'
+  # The uninstaller also takes away what the screensaver wrote for the user
+  # who runs it (nothing when %APPDATA% is unset): its settings file, the
+  # temporary files that a save cut short left beside it (particles.ini.PID.tmp,
+  # and particles.ini.new of earlier versions), then the folder, but only
+  # when nothing else is in it: the user's own files stay. A file that is in
+  # use and so stays is named in a message box, which a silent uninstall
+  # answers at once (/SD). Written as a bracket argument: CPack writes the
+  # value into CPackConfig.cmake as a quoted string, which reads each \\ as
+  # one backslash.
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [[Delete '$SYSDIR\\particles.scr'
   ReadEnvStr $0 APPDATA
-  StrCmp $0 '' +2
-  RMDir /r '$0\\\\particles'")
+  StrCmp $0 '' particles_settings_done
+  StrCpy $1 ''
+  Delete '$0\\particles\\particles.ini'
+  IfFileExists '$0\\particles\\particles.ini' 0 +2
+    StrCpy $1 '$1$\\r$\\n$0\\particles\\particles.ini'
+  Delete '$0\\particles\\particles.ini.new'
+  IfFileExists '$0\\particles\\particles.ini.new' 0 +2
+    StrCpy $1 '$1$\\r$\\n$0\\particles\\particles.ini.new'
+  FindFirst $2 $3 '$0\\particles\\particles.ini.*.tmp'
+  particles_temp_next:
+    StrCmp $3 '' particles_temp_done
+    Delete '$0\\particles\\$3'
+    IfFileExists '$0\\particles\\$3' 0 +2
+      StrCpy $1 '$1$\\r$\\n$0\\particles\\$3'
+    FindNext $2 $3
+    Goto particles_temp_next
+  particles_temp_done:
+  FindClose $2
+  RMDir '$0\\particles'
+  StrCmp $1 '' particles_settings_done
+  MessageBox MB_OK|MB_ICONEXCLAMATION `These settings files are in use and were not removed. Close the program that has them open, then delete them:$1` /SD IDOK
+  particles_settings_done:]])
   include(CPack)
   return()
 endif()

@@ -3,15 +3,18 @@
 // screensaver, the Start-menu entry and the uninstall entry in place, the
 // installed program runs, from its Start-menu entry too, and
 // "Uninstall.exe /S" takes every piece away, the screensaver's kept settings
-// included.
+// and its temporary files included, but none of the user's own files beside
+// them. A settings file in use stays, and the uninstaller names it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,9 @@ const fs::path START_MENU =
 constexpr char START_MENU_LINK[] =
     "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Virudarazed's Particles\\Virudarazed's Particles.lnk";
 constexpr char UNINSTALL_KEY[] = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\particles]";
+// The uninstaller's window, and its message boxes' title.
+constexpr char UNINSTALLER_WINDOW[] = "Virudarazed's Particles Uninstall ";
+constexpr char UNINSTALLER_MESSAGE[] = "Virudarazed's Particles Uninstall";
 
 std::string slurp(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -49,6 +55,31 @@ std::string uninstallEntry() {
     return reg.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+void writeAll(const fs::path &path, const std::string &text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Whether the uninstaller still runs: Uninstall.exe copies itself to a
+// temporary folder and runs from there, told where the program lies.
+bool uninstallerRuns() {
+    for (const auto &entry : fs::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (line.find("_?=C:\\Program Files\\particles") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// What the screensaver writes in its settings folder, and what a user may
+// keep there: the uninstaller removes the one and leaves the other.
+const std::vector<std::string> PROGRAM_FILES = {"particles.ini", "particles.ini.4242.tmp", "particles.ini.new"};
+const std::vector<std::pair<std::string, std::string>> USER_FILES = {
+    {"notes.txt", "my favourite settings\r\n"},
+    {"backup/particles.ini", "[Options]\r\ncolours=old-movie\r\n"},
+    {"particles.ini.bak", "[Options]\r\ncolours=lime-green\r\n"},
+};
+
 int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
 
 class Installer : public ::testing::Test {
@@ -58,6 +89,7 @@ protected:
 
     void SetUp() override {
         XSetErrorHandler(ignoreXErrors);
+        fs::remove_all(settingsFolder());
         std::string error;
         ASSERT_TRUE(xtest::startServer(server, 1024, 768, {}, DESKTOP, error)) << error;
         work = fs::path(testing::TempDir()) / ("particles_setup_" + std::to_string(getpid()));
@@ -67,8 +99,12 @@ protected:
 
     void TearDown() override {
         // Whatever a failed run left installed goes, so that the other
-        // tests find the prefix as it was.
+        // tests find the prefix as it was; first what still runs goes.
+        xtest::Child k = xtest::spawn({WINESERVER_PROGRAM, "-k"}, {"WINEPREFIX=" PARTICLES_WINEPREFIX});
+        xtest::waitExit(k, 10000);
+        xtest::stop(k);
         if (fs::exists(INSTALLED / "Uninstall.exe")) runInWine({"C:\\Program Files\\particles\\Uninstall.exe", "/S"});
+        fs::remove_all(settingsFolder());
         fs::remove_all(work);
         xtest::stopServer(server);
     }
@@ -98,19 +134,43 @@ protected:
             return ::testing::AssertionFailure() << args[0] << " ended with " << run.status << ": " << run.errText;
         return ::testing::AssertionSuccess();
     }
+
+    // The installer made by CPack and run silently.
+    ::testing::AssertionResult install() {
+        const std::vector<std::string> cpack = {CPACK_PROGRAM, "-G", "NSIS", "--config",
+                                                PARTICLES_WIN32_DIR "/CPackConfig.cmake", "-B", work.string()};
+        xtest::Child made = xtest::spawn(cpack);
+        if (!xtest::waitExit(made, 120000)) return ::testing::AssertionFailure() << "cpack still runs";
+        if (!WIFEXITED(made.status) || WEXITSTATUS(made.status) != 0)
+            return ::testing::AssertionFailure() << "cpack failed: " << made.errText;
+        const fs::path setup = work / ("particles-" PARTICLES_VERSION "-win32-setup.exe");
+        if (!fs::exists(setup)) return ::testing::AssertionFailure() << "no " << setup << ": " << made.errText;
+        if (fs::exists(INSTALLED)) return ::testing::AssertionFailure() << "installed before the test";
+        return runInWine({"Z:" + setup.string(), "/S"});
+    }
+
+    // The shown windows titled `title`.
+    std::vector<::Window> shown(const char *title) {
+        std::vector<::Window> windows;
+        for (::Window w : xtest::findWindowsByName(server.display, title))
+            if (xtest::viewable(server.display, w)) windows.push_back(w);
+        return windows;
+    }
+
+    // What the shown dialogs titled `title` say, one line each, as
+    // dialog-texts.exe reads them.
+    std::string dialogTexts(const char *title) {
+        xtest::Child reader = xtest::spawn({WINE_PROGRAM, DIALOG_TEXTS_EXE, title}, env());
+        if (!xtest::waitExit(reader, WINE_START_MS)) {
+            xtest::stop(reader);
+            return "dialog-texts did not finish";
+        }
+        return reader.errText;
+    }
 };
 
 TEST_F(Installer, ASilentInstallPutsEverythingInPlaceAndASilentUninstallTakesItAway) {
-    const std::vector<std::string> cpack = {CPACK_PROGRAM, "-G", "NSIS", "--config", PARTICLES_WIN32_DIR "/CPackConfig.cmake",
-                                            "-B", work.string()};
-    xtest::Child made = xtest::spawn(cpack);
-    ASSERT_TRUE(xtest::waitExit(made, 120000));
-    ASSERT_TRUE(WIFEXITED(made.status) && WEXITSTATUS(made.status) == 0) << made.errText;
-    const fs::path setup = work / ("particles-" PARTICLES_VERSION "-win32-setup.exe");
-    ASSERT_TRUE(fs::exists(setup)) << made.errText;
-    ASSERT_FALSE(fs::exists(INSTALLED)) << "installed before the test";
-
-    ASSERT_TRUE(runInWine({"Z:" + setup.string(), "/S"}));
+    ASSERT_TRUE(install());
     for (const char *name : {"particles.exe", "particles.scr", "README.txt", "Uninstall.exe"})
         EXPECT_TRUE(fs::is_regular_file(INSTALLED / name)) << name;
     const std::string program = slurp(INSTALLED / "particles.exe");
@@ -159,9 +219,9 @@ TEST_F(Installer, ASilentInstallPutsEverythingInPlaceAndASilentUninstallTakesItA
     EXPECT_TRUE(WIFEXITED(opened.status) && WEXITSTATUS(opened.status) == 0) << opened.status << ": " << opened.errText;
     xtest::stop(opened);
 
-    // Settings the screensaver kept for this user go with the rest.
-    fs::create_directories(settingsFolder());
-    std::ofstream(settingsFolder() / "particles.ini") << "[Options]\r\ncolours=ice-blue\r\n";
+    // What the screensaver wrote for this user goes with the rest, and so
+    // does its folder, left empty.
+    for (const std::string &name : PROGRAM_FILES) writeAll(settingsFolder() / name, "[Options]\r\ncolours=ice-blue\r\n");
     ASSERT_TRUE(runInWine({"C:\\Program Files\\particles\\Uninstall.exe", "/S"}));
     EXPECT_FALSE(fs::exists(INSTALLED));
     EXPECT_FALSE(fs::exists(SYSTEM_SCREENSAVER));
@@ -169,5 +229,94 @@ TEST_F(Installer, ASilentInstallPutsEverythingInPlaceAndASilentUninstallTakesItA
     EXPECT_FALSE(fs::exists(settingsFolder()));
     EXPECT_EQ(uninstallEntry(), "");
 }
+
+// The settings folder also holds files of the user's own: they stay, byte
+// for byte, and so does the folder, while what the screensaver wrote goes.
+TEST_F(Installer, TheUninstallerLeavesTheUsersOwnFilesInTheSettingsFolder) {
+    ASSERT_TRUE(install());
+    for (const std::string &name : PROGRAM_FILES) writeAll(settingsFolder() / name, "[Options]\r\nspeed=60\r\n");
+    for (const auto &[name, text] : USER_FILES) writeAll(settingsFolder() / name, text);
+    ASSERT_TRUE(runInWine({"C:\\Program Files\\particles\\Uninstall.exe", "/S"}));
+    EXPECT_FALSE(fs::exists(INSTALLED));
+    for (const std::string &name : PROGRAM_FILES) EXPECT_FALSE(fs::exists(settingsFolder() / name)) << name;
+    for (const auto &[name, text] : USER_FILES) EXPECT_EQ(slurp(settingsFolder() / name), text) << name;
+}
+
+// particles.ini held open by another program while the uninstaller runs: it
+// cannot go, and stays; the rest goes. Run as a user runs it, the
+// uninstaller names the file in a message box; run silently, it answers
+// that box itself and does not wait.
+struct InUseCase {
+    const char *name;
+    bool silent;
+};
+
+void PrintTo(const InUseCase &c, std::ostream *out) { *out << c.name; }
+
+class InstallerInUse : public Installer, public ::testing::WithParamInterface<InUseCase> {};
+
+TEST_P(InstallerInUse, ASettingsFileInUseStaysAndIsNamed) {
+    const bool silent = GetParam().silent;
+    ASSERT_TRUE(install());
+    const std::string kept = "[Options]\r\ncolours=cherry-red\r\n";
+    writeAll(settingsFolder() / "particles.ini", kept);
+    writeAll(settingsFolder() / "particles.ini.4242.tmp", "[Opt");
+    xtest::Child holder = xtest::spawn({WINE_PROGRAM, HOLD_FILE_EXE, "Z:" + (settingsFolder() / "particles.ini").string()}, env());
+    ASSERT_TRUE(xtest::waitFor([&] { return xtest::waitExit(holder, 0) || holder.errText.find("held") != std::string::npos; },
+                               WINE_START_MS))
+        << holder.errText;
+    ASSERT_EQ(holder.errText.find("cannot"), std::string::npos) << holder.errText;
+
+    std::vector<std::string> args = {WINE_PROGRAM, "C:\\Program Files\\particles\\Uninstall.exe"};
+    if (silent) args.push_back("/S");
+    xtest::Child uninstall = xtest::spawn(args, env());
+    if (!silent) {
+        // Its first page; Return presses its default button, "Uninstall".
+        ASSERT_TRUE(xtest::waitFor([&] { return shown(UNINSTALLER_WINDOW).size() == 1; }, WINE_START_MS));
+        xtest::key(server.display, "Return", true);
+        xtest::key(server.display, "Return", false);
+        std::string texts;
+        EXPECT_TRUE(xtest::waitFor(
+            [&] {
+                texts = shown(UNINSTALLER_MESSAGE).empty() ? "" : dialogTexts(UNINSTALLER_MESSAGE);
+                return texts.find("in use") != std::string::npos;
+            },
+            TIMEOUT_MS))
+            << "no message; shown: " << texts;
+        EXPECT_NE(texts.find("\\AppData\\Roaming\\particles\\particles.ini"), std::string::npos) << texts;
+        EXPECT_EQ(texts.find(".tmp"), std::string::npos) << "names a file that went: " << texts;
+        // Its close box answers it; then Return presses the last page's
+        // default button, "Close", once the uninstall is done.
+        for (::Window w : shown(UNINSTALLER_MESSAGE)) xtest::sendDeleteWindow(server.display, w);
+        EXPECT_TRUE(xtest::waitFor(
+            [&] {
+                usleep(300 * 1000);
+                if (shown(UNINSTALLER_MESSAGE).empty()) {
+                    xtest::key(server.display, "Return", true);
+                    xtest::key(server.display, "Return", false);
+                }
+                return !fs::exists(INSTALLED) && !uninstallerRuns();
+            },
+            TIMEOUT_MS))
+            << "the uninstaller still runs";
+    }
+    // Uninstall.exe hands over to its copy, which removes the program and
+    // runs to its end: a silent one without waiting for anyone.
+    const bool ended = xtest::waitFor([] { return !fs::exists(INSTALLED) && !uninstallerRuns(); }, TIMEOUT_MS);
+    EXPECT_TRUE(ended) << "the uninstaller still runs";
+    // (Its standard error, which its copy shares, ends with the copy.)
+    if (ended) {
+        EXPECT_TRUE(xtest::waitExit(uninstall, TIMEOUT_MS));
+    }
+    xtest::stop(uninstall);
+    xtest::stop(holder);
+    EXPECT_FALSE(fs::exists(INSTALLED));
+    EXPECT_EQ(slurp(settingsFolder() / "particles.ini"), kept);
+    EXPECT_FALSE(fs::exists(settingsFolder() / "particles.ini.4242.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstallerInUse,
+                         ::testing::Values(InUseCase{"Interactive", false}, InUseCase{"Silent", true}),
+                         [](const ::testing::TestParamInfo<InUseCase> &info) { return std::string(info.param.name); });
 
 } // namespace
