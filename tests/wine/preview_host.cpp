@@ -31,8 +31,12 @@ int main(int argc, char **argv) {
     HWND host = CreateWindowExA(0, "Preview host", "Preview host", WS_POPUP | WS_VISIBLE, 0, 0, 240, 180, NULL, NULL,
                                 wc.hInstance, NULL);
     if (!host) return 2;
-    std::string command = "\"" + std::string(argv[1]) + "\" /p " +
-                          std::to_string(static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(host)));
+    // Appended piece by piece: GCC 12 takes "literal" + std::string(...) for
+    // an overlapping copy (-Wrestrict).
+    std::string command = "\"";
+    command += argv[1];
+    command += "\" /p ";
+    command += std::to_string(static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(host)));
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
