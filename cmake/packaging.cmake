@@ -63,7 +63,10 @@ if(WIN32)
   set(CPACK_NSIS_INSTALLED_ICON_NAME particles.exe)
   set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
   set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "CopyFiles /SILENT '$INSTDIR\\\\particles.scr' '$SYSDIR'")
-  # The uninstaller also takes away what the screensaver wrote for the user
+  # A program file in use cannot be removed: the uninstaller says which, and
+  # leaves everything in place unless the user closes it and retries (run
+  # silently, it stops with an error status, nothing removed).
+  # Then it also takes away what the screensaver wrote for the user
   # who runs it (nothing when %APPDATA% is unset): its settings file, the
   # temporary files that a save cut short left beside it (particles.ini.PID.tmp,
   # and particles.ini.new of earlier versions), then the folder, but only
@@ -72,7 +75,29 @@ if(WIN32)
   # answers at once (/SD). Written as a bracket argument: CPack writes the
   # value into CPackConfig.cmake as a quoted string, which reads each \\ as
   # one backslash.
-  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [[Delete '$SYSDIR\\particles.scr'
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS [[particles_check_running:
+  StrCpy $1 ''
+  ClearErrors
+  IfFileExists '$INSTDIR\\particles.exe' 0 particles_check_scr
+  FileOpen $2 '$INSTDIR\\particles.exe' a
+  IfErrors 0 +3
+    StrCpy $1 '$1$\\r$\\n$INSTDIR\\particles.exe'
+    Goto particles_check_scr
+  FileClose $2
+  particles_check_scr:
+  ClearErrors
+  IfFileExists '$SYSDIR\\particles.scr' 0 particles_check_done
+  FileOpen $2 '$SYSDIR\\particles.scr' a
+  IfErrors 0 +3
+    StrCpy $1 '$1$\\r$\\n$SYSDIR\\particles.scr'
+    Goto particles_check_done
+  FileClose $2
+  particles_check_done:
+  StrCmp $1 '' particles_not_running
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION `Virudarazed's Particles is running from:$1$\\r$\\n$\\r$\\nClose it, then choose Retry. Cancel leaves it installed.` /SD IDCANCEL IDRETRY particles_check_running
+  Abort
+  particles_not_running:
+  Delete '$SYSDIR\\particles.scr'
   ReadEnvStr $0 APPDATA
   StrCmp $0 '' particles_settings_done
   StrCpy $1 ''

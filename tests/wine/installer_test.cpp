@@ -4,7 +4,8 @@
 // installed program runs, from its Start-menu entry too, and
 // "Uninstall.exe /S" takes every piece away, the screensaver's kept settings
 // and its temporary files included, but none of the user's own files beside
-// them. A settings file in use stays, and the uninstaller names it.
+// them. A settings file in use stays, and the uninstaller names it; the
+// program running, nothing goes until it is closed.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -314,6 +315,76 @@ TEST_P(InstallerInUse, ASettingsFileInUseStaysAndIsNamed) {
     EXPECT_EQ(slurp(settingsFolder() / "particles.ini"), kept);
     EXPECT_FALSE(fs::exists(settingsFolder() / "particles.ini.4242.tmp"));
 }
+
+// The program running while the uninstaller starts: its file cannot go, so
+// nothing goes. Run as a user runs it, the uninstaller names the program and
+// asks for it to be closed, and carries on once it is; run silently, it
+// stops and leaves everything in place.
+class InstallerWhileRunning : public Installer, public ::testing::WithParamInterface<InUseCase> {};
+
+TEST_P(InstallerWhileRunning, ARunningProgramIsNamedAndNothingGoesUntilItIsClosed) {
+    const bool silent = GetParam().silent;
+    ASSERT_TRUE(install());
+    const std::string kept = "[Options]\r\ncolours=gas-fire\r\n";
+    writeAll(settingsFolder() / "particles.ini", kept);
+    xtest::Child program = xtest::spawn({WINE_PROGRAM, "C:\\Program Files\\particles\\particles.exe"}, env());
+    ::Window main = 0;
+    ASSERT_TRUE(xtest::waitFor([&] { return xtest::viewable(server.display, main = xtest::findWindowByName(server.display, TITLE)); },
+                               WINE_START_MS))
+        << program.errText;
+    const auto everythingThere = [&] {
+        return fs::exists(INSTALLED / "particles.exe") && fs::exists(INSTALLED / "Uninstall.exe") &&
+               fs::exists(SYSTEM_SCREENSAVER) && fs::exists(START_MENU) && slurp(settingsFolder() / "particles.ini") == kept;
+    };
+
+    std::vector<std::string> args = {WINE_PROGRAM, "C:\\Program Files\\particles\\Uninstall.exe"};
+    if (silent) args.push_back("/S");
+    xtest::Child uninstall = xtest::spawn(args, env());
+    if (silent) {
+        // It hands over to its copy, which stops at once.
+        EXPECT_TRUE(xtest::waitFor([&] { return xtest::waitExit(uninstall, 0) && !uninstallerRuns(); }, WINE_START_MS))
+            << "the uninstaller still runs";
+        EXPECT_TRUE(everythingThere()) << "the silent uninstall took something away";
+        xtest::sendDeleteWindow(server.display, main);
+    } else {
+        ASSERT_TRUE(xtest::waitFor([&] { return shown(UNINSTALLER_WINDOW).size() == 1; }, WINE_START_MS));
+        xtest::key(server.display, "Return", true);
+        xtest::key(server.display, "Return", false);
+        std::string texts;
+        EXPECT_TRUE(xtest::waitFor(
+            [&] {
+                texts = shown(UNINSTALLER_MESSAGE).empty() ? "" : dialogTexts(UNINSTALLER_MESSAGE);
+                return texts.find("is running") != std::string::npos;
+            },
+            TIMEOUT_MS))
+            << "no message; shown: " << texts;
+        EXPECT_NE(texts.find("C:\\Program Files\\particles\\particles.exe"), std::string::npos) << texts;
+        EXPECT_TRUE(everythingThere()) << "something went while the program ran";
+        // Closed, and "Retry" (the message's default button): the uninstall
+        // goes on to its end, whose "Close" Return presses too. (The
+        // program's standard error stays open while Wine's own processes,
+        // which share it, serve the uninstaller: its end is not waited for.)
+        xtest::sendDeleteWindow(server.display, main);
+        EXPECT_TRUE(xtest::waitFor([&] { return !xtest::viewable(server.display, main); }, TIMEOUT_MS));
+        EXPECT_TRUE(xtest::waitFor(
+            [&] {
+                usleep(300 * 1000);
+                xtest::key(server.display, "Return", true);
+                xtest::key(server.display, "Return", false);
+                return !fs::exists(INSTALLED) && !uninstallerRuns();
+            },
+            TIMEOUT_MS))
+            << "the uninstaller still runs";
+        EXPECT_FALSE(fs::exists(SYSTEM_SCREENSAVER));
+        EXPECT_FALSE(fs::exists(settingsFolder()));
+    }
+    xtest::stop(program);
+    xtest::stop(uninstall);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstallerWhileRunning,
+                         ::testing::Values(InUseCase{"Interactive", false}, InUseCase{"Silent", true}),
+                         [](const ::testing::TestParamInfo<InUseCase> &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Cases, InstallerInUse,
                          ::testing::Values(InUseCase{"Interactive", false}, InUseCase{"Silent", true}),
