@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -404,7 +405,27 @@ protected:
     }
 
     std::vector<std::string> environment() const {
-        return {"DISPLAY=" + server.name, "HOME=" + home, "PATH=/usr/bin:/bin", "XSCREENSAVER_WINDOW"};
+        std::vector<std::string> env = {"DISPLAY=" + server.name, "HOME=" + home, "PATH=/usr/bin:/bin",
+                                        "XSCREENSAVER_WINDOW"};
+        if (!leakOptions.empty()) env.push_back(leakOptions);
+        return env;
+    }
+
+    // Under the leak checker, its suppressions as the screensaver's user can
+    // read them: a copy in that user's home (the source tree may lie where
+    // only root looks, as /root does).
+    std::string leakOptions;
+    void shareLeakSuppressions() {
+        const char *options = std::getenv("LSAN_OPTIONS");
+        const std::string all = options ? options : "", key = "suppressions=";
+        const size_t at = all.find(key);
+        if (at == std::string::npos) return;
+        const size_t end = all.find(':', at);
+        const std::string file = all.substr(at + key.size(), end == std::string::npos ? end : end - at - key.size());
+        const std::string copy = home + "/lsan.supp";
+        std::error_code ignored;
+        std::filesystem::copy_file(file, copy, ignored);
+        leakOptions = "LSAN_OPTIONS=" + all.substr(0, at) + key + copy + (end == std::string::npos ? "" : all.substr(end));
     }
 
     std::string lastAnswer; // what the last command said on stderr
@@ -444,6 +465,7 @@ protected:
         copy = home + "/bin/particles";
         fs::copy_file(PARTICLES_HACK_SCRIPT, script);
         fs::copy_file(PARTICLES_PROGRAM, copy);
+        shareLeakSuppressions();
         std::ofstream(home + "/.xscreensaver") << "mode: one\nselected: 0\nsplash: False\nlock: False\nfade: False\n"
                                                << "unfade: False\ntimeout: 1:00:00\ncycle: 0\n"
                                                << "programs: " << script << " " << arguments << " \\n\n";
