@@ -169,7 +169,9 @@ int main(int argc, char **argv) {
     // A screensaver may end the program as soon as it started it: a signal
     // from now on ends it as it ends a running one, with the loop's first
     // look at its messages.
-    if (placing.root || placing.windowId) w32x::closeOnSignals();
+    // Drawn in another program's window: a desktop's or a screensaver's.
+    const bool lent = placing.root || placing.windowId;
+    if (lent) w32x::closeOnSignals();
 #ifdef W32X_HAVE_RESOURCES
     // Read once, here, so that a script that does not parse is reported at
     // start instead of as a missing icon or a dialog that never opens.
@@ -194,15 +196,13 @@ int main(int argc, char **argv) {
                                    : "this screen has monitors 0 to " + std::to_string(count - 1)));
         w32x::useMonitor(static_cast<int>(placing.monitorIndex));
     }
-    if (placing.root || placing.windowId) {
+    if (lent) {
         const std::string refusal = w32x::lendWindow(placing.root ? w32x::virtualRoot() : placing.window);
         if (!refusal.empty()) usageError("cannot draw there: " + refusal);
         fillTheWindowUnlessSized();
     }
-    // Drawn in another program's window, the picture is a desktop's or a
-    // screensaver's, left running for hours: paced by the monitor that shows
-    // it unless --fps says otherwise (--fps 0: no pace).
-    const bool lent = placing.root || placing.windowId;
+    // There the picture is left running for hours: paced by the monitor
+    // that shows it unless --fps says otherwise (--fps 0: no pace).
     runOptions.framesPerSecond = placing.fps || !lent ? placing.framesPerSecond : w32x::refreshRateAt(w32x::lentWindow);
     if (placing.showFps) w32x::showFrameRate();
     static char commandLine[] = "";

@@ -440,14 +440,22 @@ protected:
         return ok;
     }
 
-    // The processes that run this program file.
-    static int processesRunning(const std::string &program) {
-        int count = 0;
+    // The /proc folders of the processes that run this program file.
+    static std::vector<std::filesystem::path> processesOf(const std::string &program) {
+        std::vector<std::filesystem::path> found;
         for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
             std::error_code e;
-            if (std::filesystem::read_symlink(entry.path() / "exe", e) == program) ++count;
+            if (std::filesystem::read_symlink(entry.path() / "exe", e) == program) found.push_back(entry.path());
         }
-        return count;
+        return found;
+    }
+    static int processesRunning(const std::string &program) { return static_cast<int>(processesOf(program).size()); }
+
+    // A pixel of the swarm in its default palette, orange fire: red at
+    // least half lit, no blue, green never past red.
+    static bool orangeFire(uint32_t p) {
+        const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+        return r >= 0x80 && b == 0 && g <= r;
     }
 
     // The package's layout in a home of the screensaver's user, with a
@@ -506,9 +514,7 @@ TEST_F(ScreensaverTest, RunsTheProgramAsOneOfItsOwnAndEndsIt) {
             count = 0;
             for (int y = 0; y < shot.height; ++y)
                 for (int x = 0; x < shot.width; ++x) {
-                    const uint32_t p = shot.at(x, y);
-                    const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-                    if (r < 0x80 || b != 0 || g > r) continue;
+                    if (!orangeFire(shot.at(x, y))) continue;
                     ++count;
                     lit = {std::min(lit.left, x), std::min(lit.top, y), std::max(lit.right, x + 1),
                            std::max(lit.bottom, y + 1)};
@@ -536,10 +542,8 @@ TEST_F(ScreensaverTest, TheSettingsWindowsPreviewShowsTheSwarm) {
     std::string commandLine;
     ASSERT_TRUE(xtest::waitFor(
         [&] {
-            for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-                std::error_code e;
-                if (std::filesystem::read_symlink(entry.path() / "exe", e) != copy) continue;
-                std::ifstream in(entry.path() / "cmdline");
+            for (const std::filesystem::path &process : processesOf(copy)) {
+                std::ifstream in(process / "cmdline");
                 std::string word;
                 commandLine.clear();
                 bool next = false;
@@ -561,10 +565,7 @@ TEST_F(ScreensaverTest, TheSettingsWindowsPreviewShowsTheSwarm) {
     EXPECT_TRUE(xtest::waitFor(
         [&] {
             const xtest::Shot shot = xtest::grab(d(), box);
-            count = std::count_if(shot.pixels.begin(), shot.pixels.end(), [](uint32_t p) {
-                const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-                return r >= 0x80 && b == 0 && g <= r;
-            });
+            count = std::count_if(shot.pixels.begin(), shot.pixels.end(), orangeFire);
             return count > 300;
         },
         storm::TIMEOUT_MS))

@@ -158,6 +158,34 @@ protected:
         return windows;
     }
 
+    void pressReturn() {
+        xtest::key(server.display, "Return", true);
+        xtest::key(server.display, "Return", false);
+    }
+
+    // The uninstaller as a user starts it, or silently.
+    xtest::Child startUninstaller(bool silent) {
+        std::vector<std::string> args = {WINE_PROGRAM, "C:\\Program Files\\particles\\Uninstall.exe"};
+        if (silent) args.push_back("/S");
+        return xtest::spawn(args, env());
+    }
+
+    // Past the uninstaller's first page (Return presses its default button,
+    // "Uninstall"), what its message box says once it says `saying`; ""
+    // when no such message shows.
+    std::string uninstallerMessage(const std::string &saying) {
+        if (!xtest::waitFor([&] { return shown(UNINSTALLER_WINDOW).size() == 1; }, WINE_START_MS)) return {};
+        pressReturn();
+        std::string texts;
+        xtest::waitFor(
+            [&] {
+                texts = shown(UNINSTALLER_MESSAGE).empty() ? "" : dialogTexts(UNINSTALLER_MESSAGE);
+                return texts.find(saying) != std::string::npos;
+            },
+            TIMEOUT_MS);
+        return texts.find(saying) != std::string::npos ? texts : "";
+    }
+
     // What the shown dialogs titled `title` say, one line each, as
     // dialog-texts.exe reads them.
     std::string dialogTexts(const char *title) {
@@ -268,22 +296,10 @@ TEST_P(InstallerInUse, ASettingsFileInUseStaysAndIsNamed) {
         << holder.errText;
     ASSERT_EQ(holder.errText.find("cannot"), std::string::npos) << holder.errText;
 
-    std::vector<std::string> args = {WINE_PROGRAM, "C:\\Program Files\\particles\\Uninstall.exe"};
-    if (silent) args.push_back("/S");
-    xtest::Child uninstall = xtest::spawn(args, env());
+    xtest::Child uninstall = startUninstaller(silent);
     if (!silent) {
-        // Its first page; Return presses its default button, "Uninstall".
-        ASSERT_TRUE(xtest::waitFor([&] { return shown(UNINSTALLER_WINDOW).size() == 1; }, WINE_START_MS));
-        xtest::key(server.display, "Return", true);
-        xtest::key(server.display, "Return", false);
-        std::string texts;
-        EXPECT_TRUE(xtest::waitFor(
-            [&] {
-                texts = shown(UNINSTALLER_MESSAGE).empty() ? "" : dialogTexts(UNINSTALLER_MESSAGE);
-                return texts.find("in use") != std::string::npos;
-            },
-            TIMEOUT_MS))
-            << "no message; shown: " << texts;
+        const std::string texts = uninstallerMessage("in use");
+        ASSERT_NE(texts, "") << "no message naming a file in use";
         EXPECT_NE(texts.find("\\AppData\\Roaming\\particles\\particles.ini"), std::string::npos) << texts;
         EXPECT_EQ(texts.find(".tmp"), std::string::npos) << "names a file that went: " << texts;
         // Its close box answers it; then Return presses the last page's
@@ -292,10 +308,7 @@ TEST_P(InstallerInUse, ASettingsFileInUseStaysAndIsNamed) {
         EXPECT_TRUE(xtest::waitFor(
             [&] {
                 usleep(300 * 1000);
-                if (shown(UNINSTALLER_MESSAGE).empty()) {
-                    xtest::key(server.display, "Return", true);
-                    xtest::key(server.display, "Return", false);
-                }
+                if (shown(UNINSTALLER_MESSAGE).empty()) pressReturn();
                 return !fs::exists(INSTALLED) && !uninstallerRuns();
             },
             TIMEOUT_MS))
@@ -337,9 +350,7 @@ TEST_P(InstallerWhileRunning, ARunningProgramIsNamedAndNothingGoesUntilItIsClose
                fs::exists(SYSTEM_SCREENSAVER) && fs::exists(START_MENU) && slurp(settingsFolder() / "particles.ini") == kept;
     };
 
-    std::vector<std::string> args = {WINE_PROGRAM, "C:\\Program Files\\particles\\Uninstall.exe"};
-    if (silent) args.push_back("/S");
-    xtest::Child uninstall = xtest::spawn(args, env());
+    xtest::Child uninstall = startUninstaller(silent);
     if (silent) {
         // It hands over to its copy, which stops at once.
         EXPECT_TRUE(xtest::waitFor([&] { return xtest::waitExit(uninstall, 0) && !uninstallerRuns(); }, WINE_START_MS))
@@ -347,17 +358,8 @@ TEST_P(InstallerWhileRunning, ARunningProgramIsNamedAndNothingGoesUntilItIsClose
         EXPECT_TRUE(everythingThere()) << "the silent uninstall took something away";
         xtest::sendDeleteWindow(server.display, main);
     } else {
-        ASSERT_TRUE(xtest::waitFor([&] { return shown(UNINSTALLER_WINDOW).size() == 1; }, WINE_START_MS));
-        xtest::key(server.display, "Return", true);
-        xtest::key(server.display, "Return", false);
-        std::string texts;
-        EXPECT_TRUE(xtest::waitFor(
-            [&] {
-                texts = shown(UNINSTALLER_MESSAGE).empty() ? "" : dialogTexts(UNINSTALLER_MESSAGE);
-                return texts.find("is running") != std::string::npos;
-            },
-            TIMEOUT_MS))
-            << "no message; shown: " << texts;
+        const std::string texts = uninstallerMessage("is running");
+        ASSERT_NE(texts, "") << "no message naming the running program";
         EXPECT_NE(texts.find("C:\\Program Files\\particles\\particles.exe"), std::string::npos) << texts;
         EXPECT_TRUE(everythingThere()) << "something went while the program ran";
         // Closed, and "Retry" (the message's default button): the uninstall
@@ -369,8 +371,7 @@ TEST_P(InstallerWhileRunning, ARunningProgramIsNamedAndNothingGoesUntilItIsClose
         EXPECT_TRUE(xtest::waitFor(
             [&] {
                 usleep(300 * 1000);
-                xtest::key(server.display, "Return", true);
-                xtest::key(server.display, "Return", false);
+                pressReturn();
                 return !fs::exists(INSTALLED) && !uninstallerRuns();
             },
             TIMEOUT_MS))
