@@ -34,13 +34,6 @@ struct Settings {
 };
 static_assert(sizeof(Settings) == 22 * 4);
 
-// The values every run starts from. pixelCount stays 0 until the first
-// rebuild of the work block.
-inline constexpr Settings DEFAULT_SETTINGS = {
-    12, 4, 22, 34, 41, 400, 300, 0, 111, 0, 52, 300,
-    62, 0x200000, 71, 8, 81, 2000, 0, 92, 50, 106,
-};
-
 // Control IDs of the dialog's buttons.
 enum : int32_t {
     ID_TAILS_SHORT = 11, ID_TAILS_MEDIUM = 12, ID_TAILS_LONG = 13,
@@ -56,6 +49,33 @@ enum : int32_t {
     ID_COLOUR_OLD_MOVIE = 101, ID_COLOUR_GAS_FIRE = 102, ID_COLOUR_ICE_BLUE = 103,
     ID_COLOUR_LIME_GREEN = 104, ID_COLOUR_CHERRY_RED = 105, ID_COLOUR_ORANGE_FIRE = 106,
     ID_RESET = 1001,
+};
+
+// The values every run starts from. pixelCount stays 0 until the first
+// rebuild of the work block.
+inline constexpr Settings DEFAULT_SETTINGS = {
+    .tailsChoice = ID_TAILS_MEDIUM,
+    .fadeAmount = 4,
+    .sizeChoice = ID_SIZE_MEDIUM,
+    .startChoice = ID_START_EXPLOSION,
+    .windowChoice = ID_WINDOW_400,
+    .imageWidth = 400,
+    .imageHeight = 300,
+    .pixelCount = 0,
+    .zoomChoice = ID_ZOOM_1X,
+    .zoomShift = 0,
+    .countChoice = ID_COUNT_300,
+    .particleCount = 300,
+    .detectChoice = ID_DETECT_32,
+    .detectDistance = 0x200000, // 32 pixels
+    .forceChoice = ID_FORCE_NORMAL,
+    .forceShift = 8,
+    .repulsionChoice = ID_REPULSION_2000,
+    .repulsionPeriod = 2000,
+    .cycleCounter = 0,
+    .limitChoice = ID_LIMIT_50,
+    .crowdLimit = 50,
+    .colourChoice = ID_COLOUR_ORANGE_FIRE,
 };
 
 struct OptionButton {
