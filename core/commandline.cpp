@@ -4,8 +4,6 @@
 
 #include "options.h"
 
-RunOptions runOptions;
-
 namespace {
 
 // The group's words: "short, medium or long" (", " and " or "), or
@@ -61,9 +59,8 @@ Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices
     const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (std::strcmp(flag, "--seed") == 0) {
         uint32_t seed = 0;
-        if (choices.seed) error = "--seed given twice";
-        else if (!value || !parseHex(value, seed))
-            error = "--seed takes 1 to 8 hex digits" + (value ? ", not '" + std::string(value) + "'" : std::string());
+        if (choices.seed) error = givenTwice(flag);
+        else if (!value || !parseHex(value, seed)) error = takes(flag, "1 to 8 hex digits", value);
         if (!error.empty()) return Taken::refused;
         choices.seed = seed;
         ++i;
@@ -73,7 +70,7 @@ Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices
         const OptionGroup &group = OPTION_GROUPS[g];
         if (std::strcmp(flag, group.option) != 0 && !(group.alias && std::strcmp(flag, group.alias) == 0)) continue;
         if (choices.chosen[g]) {
-            error = std::string(flag) + " given twice";
+            error = givenTwice(flag);
             return Taken::refused;
         }
         if (const int32_t id = value ? buttonByWord(group, value) : 0) {
@@ -81,11 +78,27 @@ Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices
             ++i;
             return Taken::yes;
         }
-        error = std::string(flag) + " takes " + wordsOf(group, ", ", " or ") +
-                (value ? ", not '" + std::string(value) + "'" : std::string());
+        error = takes(flag, wordsOf(group, ", ", " or "), value);
         return Taken::refused;
     }
     return Taken::no;
+}
+
+std::string readArguments(int argc, char *const *argv, StartChoices &start,
+                          const std::function<std::string(int &i)> &other) {
+    for (int i = 1; i < argc; ++i) {
+        std::string refusal;
+        const Taken taken = takeStartOption(argc, argv, i, start, refusal);
+        if (taken == Taken::no) refusal = other(i);
+        if (!refusal.empty()) return refusal;
+    }
+    return {};
+}
+
+std::string givenTwice(const std::string &flag) { return flag + " given twice"; }
+
+std::string takes(const std::string &flag, const std::string &what, const char *value) {
+    return flag + " takes " + what + (value ? ", not '" + std::string(value) + "'" : std::string());
 }
 
 void applyStartChoices(const StartChoices &choices) {

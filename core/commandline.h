@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,11 +43,15 @@ bool parseDecimal(const char *text, uint32_t max, uint32_t &out);
 // One to eight hex digits, with or without 0x, or false.
 bool parseHex(const char *text, uint32_t &out);
 
-// What the program was started with, for the window side's start and loop:
-// the command line reader fills it before the entry runs; left as it is, the
-// program starts as it always has.
-struct RunOptions {
-    StartChoices start;
-    uint32_t framesPerSecond = 0; // 0: a frame whenever no message waits
-};
-extern RunOptions runOptions;
+// One pass over a command line, argv[1] on, for the program and the runner
+// alike: each start option goes into `start`; any other argument goes to
+// `other` with `i` at it, which reads it (moving `i` past a value it takes)
+// and returns "", or returns why it is refused. Returns the first refusal,
+// which ends the pass, or "".
+std::string readArguments(int argc, char *const *argv, StartChoices &start,
+                          const std::function<std::string(int &i)> &other);
+
+// The refusals every option shares: "FLAG given twice", and "FLAG takes
+// WHAT, not 'VALUE'" (without the value when there is none).
+std::string givenTwice(const std::string &flag);
+std::string takes(const std::string &flag, const std::string &what, const char *value);

@@ -14,3 +14,5 @@ inline void HintLitChunks(HDC, const VOID *, UINT, UINT, const uint64_t *, const
 #else
 #include "win32_subset.h"
 #endif
+
+#include "win32_extensions.h"

@@ -3,7 +3,8 @@
 
 #include "appstate.h"
 #include "frame.h"
-#include "shell/shell.h"
+#include "shell/mainloop.h"
+#include "shell/picture.h"
 
 // The loop's message record, the window side's own.
 static MSG msg;

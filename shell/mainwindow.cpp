@@ -2,11 +2,10 @@
 // centred picture, every point of which answers as a caption.
 #include "appstate.h"
 #include "options.h"
+#include "shell/mainwindow.h"
 #include "shell/optionsdialog.h"
-#include "shell/shell.h"
+#include "shell/picture.h"
 #include "shell/trace.h"
-
-ShellState shellState;
 
 bool registerMainClass() {
     WNDCLASSA wc = {};
@@ -28,17 +27,6 @@ bool createMainWindow() {
                                           appState.layout.screenWidth, appState.layout.screenHeight, NULL, NULL,
                                           shellState.moduleInstance, NULL);
     return shellState.mainWindow != NULL;
-}
-
-ScreenSize screenSize() {
-    const int32_t height = GetSystemMetrics(SM_CYSCREEN);
-    const int32_t width = GetSystemMetrics(SM_CXSCREEN);
-    return {width, height};
-}
-
-void applyWindowRegion() {
-    const ScreenLayout &l = appState.layout;
-    SetWindowRgn(shellState.mainWindow, CreateRectRgn(l.imageLeft, l.imageTop, l.imageRight, l.imageBottom), TRUE);
 }
 
 void followScreen() {

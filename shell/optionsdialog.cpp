@@ -6,7 +6,7 @@
 
 #include "appstate.h"
 #include "options.h"
-#include "shell/shell.h"
+#include "shell/picture.h"
 #include "shell/trace.h"
 
 void openOptionsDialog() {
@@ -24,13 +24,7 @@ void showCurrentChoices(HWND dialog) {
         CheckRadioButton(dialog, group.firstId, group.lastId, appState.settings.*group.choice);
 }
 
-// The command of one button. The whole wParam is compared with the control
-// IDs, so only BN_CLICKED (notification code 0 in the high word) matches; the
-// core changes the settings and rebuilds on the screen as it is now, the
-// window takes the new region, then the new choice is marked.
-static INT_PTR runOptionCommand(HWND dialog, WPARAM wParam) {
-    if (wParam > 0xFFFF) return FALSE;
-    const int32_t id = static_cast<int32_t>(wParam);
+OptionEffect runOptionClick(HWND dialog, int32_t id) {
     const OptionEffect effect = applyOptionCommand(id);
     const ScreenSize screen = screenSize();
     runRebuild(effect.rebuild, screen.width, screen.height);
@@ -39,6 +33,15 @@ static INT_PTR runOptionCommand(HWND dialog, WPARAM wParam) {
         showCurrentChoices(dialog);
     else if (effect.markFirst)
         CheckRadioButton(dialog, effect.markFirst, effect.markLast, id);
+    return effect;
+}
+
+// The command of one button. The whole wParam is compared with the control
+// IDs, so only BN_CLICKED (notification code 0 in the high word) matches.
+static INT_PTR runOptionCommand(HWND dialog, WPARAM wParam) {
+    if (wParam > 0xFFFF) return FALSE;
+    const int32_t id = static_cast<int32_t>(wParam);
+    runOptionClick(dialog, id);
     return id == ID_RESET ? TRUE : FALSE;
 }
 

@@ -25,14 +25,14 @@
 
 #include "appstate.h"
 #include "options.h"
+#include "shell/mainloop.h"
 #include "shell/optionsdialog.h"
-#include "shell/shell.h"
+#include "shell/picture.h"
 
 namespace {
 
 constexpr char SECTION[] = "Options";
 constexpr char SPEED_KEY[] = "speed";
-constexpr uint32_t MAX_FPS = 1000;
 
 // The "Speed" group's buttons, frames a second.
 constexpr uint32_t SPEEDS[] = {10, 15, 20, 30, 60};
@@ -245,9 +245,8 @@ void closeSettings(HWND dialog) {
     PostQuitMessage(0);
 }
 
-// A button's command: the core's, as in the program's dialog, on the screen
-// of the last layout; "Reset to default" also resets the pace, and the
-// window size stays "desktop".
+// A button's command: the program's dialog's click; "Reset to default" also
+// resets the pace, and the window size stays "desktop".
 INT_PTR runSettingsCommand(HWND dialog, WPARAM wParam) {
     if (wParam > 0xFFFF) return FALSE;
     const int32_t id = static_cast<int32_t>(wParam);
@@ -262,16 +261,12 @@ INT_PTR runSettingsCommand(HWND dialog, WPARAM wParam) {
     }
     const OptionGroup *group = nullptr;
     if (id == ID_REPULSION_NOW || (findOptionButton(id, &group) && isWindowGroup(*group))) return TRUE;
-    const OptionEffect effect = clickOption(id);
+    runOptionClick(dialog, id);
     if (id == ID_RESET) {
-        clickOption(ID_WINDOW_DESKTOP);
+        runOptionClick(dialog, ID_WINDOW_DESKTOP);
         framesPerSecond = SAVER_DEFAULT_FPS;
         markSpeed(dialog);
     }
-    if (effect.markAll)
-        showCurrentChoices(dialog);
-    else if (effect.markFirst)
-        CheckRadioButton(dialog, effect.markFirst, effect.markLast, id);
     return TRUE;
 }
 
@@ -311,7 +306,7 @@ SaverSettings readSaverSettings() {
     }
     GetPrivateProfileStringA(SECTION, SPEED_KEY, "", value, sizeof value, file.c_str());
     uint32_t fps = 0;
-    if (parseDecimal(value, MAX_FPS, fps) && fps > 0) saved.framesPerSecond = fps;
+    if (parseDecimal(value, MAX_FRAMES_PER_SECOND, fps) && fps > 0) saved.framesPerSecond = fps;
     return saved;
 }
 

@@ -19,7 +19,9 @@
 #include "appstate.h"
 #include "options.h"
 #include "shell/saversettings.h"
-#include "shell/shell.h"
+#include "shell/mainloop.h"
+#include "shell/mainwindow.h"
+#include "shell/picture.h"
 
 namespace {
 

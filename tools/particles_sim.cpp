@@ -73,43 +73,37 @@ bool parsePair(const char *text, char sep, uint32_t maxA, uint32_t maxB, uint32_
 Options parseArguments(int argc, char **argv) {
     Options o;
     bool framesGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string refusal;
-        const Taken taken = takeStartOption(argc, argv, i, o.start, refusal);
-        if (taken == Taken::refused) usageError(refusal);
-        if (taken == Taken::yes) continue;
+    const std::string refusal = readArguments(argc, argv, o.start, [&](int &i) -> std::string {
         const std::string flag = argv[i];
         const bool takesValue = flag == "--screen" || flag == "--frames" || flag == "--at" || flag == "--dump" ||
                                 flag == "--png";
         if (flag == "--bench") {
             o.bench = true;
-            continue;
+            return {};
         }
         if (flag == "--help") {
             std::fputs(usage().c_str(), stdout);
             std::exit(std::fflush(stdout) == 0 ? 0 : 1);
         }
-        if (!takesValue) usageError("unknown argument '" + flag + "'");
-        if (i + 1 >= argc) usageError(flag + " needs a value");
+        if (!takesValue) return "unknown argument '" + flag + "'";
+        if (i + 1 >= argc) return flag + " needs a value";
         const char *value = argv[++i];
         // A flag that sets one value is refused the second time rather than
         // quietly taking the last one.
         if ((flag == "--frames" && framesGiven) || (flag == "--png" && o.png) || (flag == "--dump" && o.dump != Dump::none))
-            usageError(flag + " given twice");
+            return givenTwice(flag);
         if (flag == "--screen") {
             if (!parsePair(value, 'x', MAX_SCREEN, MAX_SCREEN, o.screenWidth, o.screenHeight) ||
                 o.screenWidth < MIN_SCREEN || o.screenHeight < MIN_SCREEN)
-                usageError("--screen takes WxH with each side from 16 to 16384, not '" + std::string(value) + "'");
+                return takes(flag, "WxH with each side from 16 to 16384", value);
         } else if (flag == "--frames") {
-            if (!parseDecimal(value, MAX_FRAMES, o.frames))
-                usageError("--frames takes a whole number up to 1000000000, not '" + std::string(value) + "'");
+            if (!parseDecimal(value, MAX_FRAMES, o.frames)) return takes(flag, "a whole number up to 1000000000", value);
             framesGiven = true;
         } else if (flag == "--at") {
             uint32_t frame, id;
-            if (!parsePair(value, ':', MAX_FRAMES, 0xFFFFu, frame, id))
-                usageError("--at takes F:ID with two whole numbers, not '" + std::string(value) + "'");
+            if (!parsePair(value, ':', MAX_FRAMES, 0xFFFFu, frame, id)) return takes(flag, "F:ID with two whole numbers", value);
             if (!isDialogButton(static_cast<int32_t>(id)))
-                usageError("--at: " + std::to_string(id) + " is not a button of the Options dialog");
+                return "--at: " + std::to_string(id) + " is not a button of the Options dialog";
             o.commands.push_back({frame, static_cast<int32_t>(id)});
         } else if (flag == "--dump") {
             const std::string what = value;
@@ -117,12 +111,14 @@ Options parseArguments(int argc, char **argv) {
             else if (what == "particles") o.dump = Dump::particles;
             else if (what == "palette") o.dump = Dump::palette;
             else if (what == "header") o.dump = Dump::header;
-            else usageError("--dump takes image, particles, palette or header, not '" + what + "'");
+            else return takes(flag, "image, particles, palette or header", value);
         } else if (flag == "--png") {
-            if (!*value) usageError("--png needs a file name");
+            if (!*value) return "--png needs a file name";
             o.png = value;
         }
-    }
+        return {};
+    });
+    if (!refusal.empty()) usageError(refusal);
     for (const Command &c : o.commands) {
         if (c.frame > o.frames)
             usageError("--at " + std::to_string(c.frame) + ":" + std::to_string(c.id) + " lies past the last frame (" +

@@ -11,7 +11,9 @@
 #include "frame.h"
 #include "options.h"
 #include "platform/x11/internal.h"
-#include "shell/shell.h"
+#include "shell/mainloop.h"
+#include "shell/mainwindow.h"
+#include "shell/picture.h"
 #include "xtest_support.h"
 
 namespace {

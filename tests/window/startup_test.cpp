@@ -11,13 +11,16 @@
 #include <string>
 
 #include "appstate.h"
-#include "shell/shell.h"
+#include "shell/mainwindow.h"
+#include "shell/picture.h"
+#include "shell/program.h"
 
 namespace {
 
-// With no display the layer cannot create a window.
+// The program's start past its command line, with no display: the layer
+// cannot create a window.
 TEST(StartupFailure, AMainWindowThatCannotBeCreated) {
-    EXPECT_EXIT(WinMain(GetModuleHandleA(NULL), NULL, NULL, SW_SHOWNORMAL), ::testing::ExitedWithCode(255),
+    EXPECT_EXIT(runProgram(StartChoices{}, 0), ::testing::ExitedWithCode(255),
                 "^particles: cannot create the main window\n$");
 }
 
@@ -26,7 +29,7 @@ TEST(StartupFailure, AClassThatCannotBeRegistered) {
         {
             shellState.moduleInstance = GetModuleHandleA(NULL);
             registerMainClass(); // the name is taken before the program asks for it
-            WinMain(GetModuleHandleA(NULL), NULL, NULL, SW_SHOWNORMAL);
+            runProgram(StartChoices{}, 0);
         },
         ::testing::ExitedWithCode(255), "^particles: cannot register the main window class\n$");
 }
