@@ -9,7 +9,7 @@
 #include "controls.h"
 #include "dialog.h"
 #include "display.h"
-#include "events.h"
+#include "messages.h"
 #include "ownframe.h"
 #include "paint.h"
 #include "text.h"

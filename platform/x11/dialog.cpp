@@ -8,7 +8,7 @@
 // button) is left holding a destroyed window.
 #include "dialog.h"
 #include "display.h"
-#include "events.h"
+#include "messages.h"
 #include "metrics.h"
 #include "ownframe.h"
 #include "paint.h"

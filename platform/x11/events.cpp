@@ -13,6 +13,7 @@
 #include "display.h"
 #include "events.h"
 #include "lent.h"
+#include "messages.h"
 #include "metrics.h"
 #include "ownframe.h"
 #include "readout.h"
@@ -21,26 +22,11 @@
 
 namespace w32x {
 
-Time lastInputTime = CurrentTime;
-
 namespace {
-
-std::deque<MSG> &queue() {
-    static auto *messages = new std::deque<MSG>;
-    return *messages;
-}
 
 bool quitPosted = false;
 int quitCode = 0;
-POINT lastPointer = {0, 0}; // screen coordinates of the last pointer event
 UINT buttonsDown = 0;        // MK_ bits as the translated events left them
-
-struct Drag {
-    HWND window = nullptr;
-    POINT pointerStart = {};
-    POINT windowStart = {};
-};
-Drag drag;
 
 bool matches(const MSG &m, HWND window, UINT first, UINT last) {
     if (window && m.hwnd != window) return false;
@@ -233,20 +219,6 @@ void onRemadeWindowDestroyed(const XEvent &event) {
 }
 
 } // namespace
-
-LRESULT sendMessage(WindowRecord *w, UINT message, WPARAM wParam, LPARAM lParam) {
-    return w->proc(w->handle(), message, wParam, lParam);
-}
-
-void postMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    queue().push_back({window, message, wParam, lParam, GetTickCount(), lastPointer});
-}
-
-void forgetWindow(WindowRecord *w) {
-    const HWND handle = w->handle();
-    std::erase_if(queue(), [handle](const MSG &m) { return m.hwnd == handle; });
-    if (drag.window == handle) drag = {};
-}
 
 void beginDrag(WindowRecord *w, POINT pressedAt) {
     if (!(buttonsDown & MK_LBUTTON)) return; // released before the drag could start

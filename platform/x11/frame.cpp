@@ -5,7 +5,6 @@
 // manager that starts or ends while such a window exists makes the layer
 // take its frame away or put it back (followWindowManager).
 #include "display.h"
-#include "events.h"
 #include "metrics.h"
 #include "ownframe.h"
 #include "paint.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "display.h"
-#include "events.h"
 #include "lent.h"
 #include "metrics.h"
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "display.h"
-#include "events.h"
 #include "lent.h"
 #include "metrics.h"
 #include "ownframe.h"

@@ -9,8 +9,8 @@
 #include <strings.h>
 
 #include "display.h"
-#include "events.h"
 #include "lent.h"
+#include "messages.h"
 #include "metrics.h"
 #include "module.h"
 #include "ownframe.h"
@@ -23,7 +23,7 @@ namespace w32x {
 namespace {
 
 void destroyRecord(WindowRecord *w) {
-    forgetWindow(w);
+    forgetWindow(w->handle());
     std::erase(allWindows(), w);
     destroySurface(w->surface);
     if (display && w->xWindow) {

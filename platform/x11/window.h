@@ -83,6 +83,11 @@ struct WindowRecord {
     HWND handle() { return reinterpret_cast<HWND>(this); }
 };
 
+// A sent message: the window's procedure called at once.
+inline LRESULT sendMessage(WindowRecord *w, UINT message, WPARAM wParam, LPARAM lParam) {
+    return w->proc(w->handle(), message, wParam, lParam);
+}
+
 inline WindowRecord *findWindow(HWND window) { return findRecord<WindowRecord>(window); }
 WindowRecord *findWindowByX(::Window window);
 inline std::vector<WindowRecord *> &allWindows() { return listOf<WindowRecord *>(); }

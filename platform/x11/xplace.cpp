@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "display.h"
-#include "events.h"
 #include "lent.h"
 #include "metrics.h"
 #include "region.h"
