@@ -1,8 +1,11 @@
-// 8-bit DIBs to 32-bit pixels, with no window system: the full stretch, the
-// placing of colour channels under a visual's masks, and the bookkeeping
-// that lets a presentation convert and put only what changed (`ShownCells`;
-// the README's "The presentation" tells the design and its measurements).
-// Every buffer always equals a full conversion of what was last drawn into it.
+// 8-bit DIBs to 32-bit pixels, with no window system: the full stretch and
+// the placing of colour channels under a visual's masks (stretch.cpp, the
+// rows at integer zooms in zoom_rows.cpp), and the bookkeeping that lets a
+// presentation convert and put only what changed: the record of what the
+// window shows (`ShownCells`, shown_cells.cpp and hinted_rows.cpp) and the
+// rectangles to put (changed_rects.cpp). The README's "The presentation"
+// tells the design and its measurements. Every buffer always equals a full
+// conversion of what was last drawn into it.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,9 @@ inline unsigned long pixelOfRgb(unsigned red, unsigned green, unsigned blue, uns
                                 unsigned long greenMask, unsigned long blueMask) {
     return placeChannel(red, redMask) | placeChannel(green, greenMask) | placeChannel(blue, blueMask);
 }
+
+// Grows `touched` to cover `drawn` too; an empty `touched` becomes `drawn`.
+void addTouched(RECT *touched, const RECT &drawn);
 
 // Draws the source rectangle of an 8-bit DIB into the destination rectangle
 // of `target`, every destination pixel taking the nearest source pixel below
