@@ -9,6 +9,7 @@
 
 #include "layout.h"
 #include "particles.h"
+#include "random.h"
 #include "settings.h"
 #include "workblock.h"
 

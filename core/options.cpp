@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "appstate.h"
+#include "palette.h"
 
 namespace {
 
@@ -63,14 +64,6 @@ void resetSettings() {
     const uint32_t pixelCount = appState.settings.pixelCount;
     appState.settings = DEFAULT_SETTINGS;
     appState.settings.pixelCount = pixelCount;
-}
-
-void startRun(std::optional<uint32_t> seed, int32_t screenWidth, int32_t screenHeight) {
-    resetAppState();
-    if (seed) appState.randomState = *seed;
-    else seedRandom();
-    rebuildWorkBlock();
-    placeImage(appState.layout, appState.settings, screenWidth, screenHeight);
 }
 
 bool followScreenSize(int32_t screenWidth, int32_t screenHeight) {

@@ -27,14 +27,6 @@ OptionEffect clickOption(int32_t id);
 // Every setting back to its default, the repulsion cycle from 0.
 void resetSettings();
 
-// Starts a run, in the order of the program's start-up: the start state
-// (any current block released), the random source seeded (with `seed`, or
-// from the clock by seedRandom() without one), the work block for the
-// default settings (the particles placed, the palette filled), then the
-// picture placed on a screen of this size. The program, the runner, the fuzz
-// harness and the tests all start here.
-void startRun(std::optional<uint32_t> seed, int32_t screenWidth, int32_t screenHeight);
-
 // The screen changed size under a running picture: a "desktop" picture takes
 // the new screen's size (built anew, as a click on "desktop" builds it, when
 // its image size changes), any other picture is centred on the new screen.

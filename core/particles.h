@@ -1,4 +1,4 @@
-// Particles, the random source and the start patterns.
+// Particles and their start patterns.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +12,6 @@ struct Particle {
     uint32_t col;
 };
 static_assert(sizeof(Particle) == 16);
-
-inline constexpr uint32_t RANDOM_INITIAL_STATE = 0xF00DF00Du;
-
-// Mixes the tick count into the random state, fastest-changing byte on top.
-void seedRandom();
-
-// Advances the random state and returns it modulo n (n > 0).
-uint32_t randomBelow(uint32_t n);
 
 // Rewrites every particle for startChoice; leaves the image alone.
 void initParticles();

@@ -59,6 +59,3 @@ void releaseWorkBlock();
 // The record back to its start state (AppState{}), the current block
 // released first if there is one.
 void resetAppState();
-
-// Rewrites palette entries 0 to 254 for colourChoice; 255 stays black.
-void buildPalette();

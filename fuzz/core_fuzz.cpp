@@ -32,6 +32,7 @@
 #include "frame.h"
 #include "invariants.h"
 #include "options.h"
+#include "run.h"
 #include "scenarios.h"
 
 namespace {

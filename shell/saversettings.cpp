@@ -25,6 +25,7 @@
 
 #include "appstate.h"
 #include "options.h"
+#include "run.h"
 #include "shell/mainloop.h"
 #include "shell/optionsdialog.h"
 #include "shell/picture.h"

@@ -18,6 +18,7 @@
 
 #include "appstate.h"
 #include "options.h"
+#include "run.h"
 #include "shell/saversettings.h"
 #include "shell/mainloop.h"
 #include "shell/mainwindow.h"

@@ -7,6 +7,7 @@
 #include "shell/mainwindow.h"
 #include "shell/picture.h"
 #include "shell/program.h"
+#include "run.h"
 #include "sys.h"
 #ifdef _WIN32
 #include "shell/screensaver.h"

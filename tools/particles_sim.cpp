@@ -24,6 +24,7 @@
 #include "digest.h"
 #include "frame.h"
 #include "options.h"
+#include "run.h"
 #include "scenarios.h"
 #include "whole_file.h"
 

@@ -12,6 +12,7 @@
 #include "appstate.h"
 #include "frame.h"
 #include "options.h"
+#include "run.h"
 
 inline constexpr int MAX_SCENARIO_CLICKS = 8;
 

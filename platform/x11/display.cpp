@@ -82,7 +82,7 @@ bool openDisplay(const char *name) {
 
     // A window manager owns the selection WM_Sn of the screen it manages
     // while it runs; its owner's changes tell the layer when one arrives or
-    // goes away (frame.cpp follows them).
+    // goes away (ownframe.cpp follows them).
     const std::string selection = "WM_S" + std::to_string(screen);
     const char *names[] = {"WM_PROTOCOLS",      "WM_DELETE_WINDOW", "_MOTIF_WM_HINTS", "_NET_WM_NAME",
                            "_NET_WM_ICON_NAME", "_NET_WM_ICON",     "_NET_WM_PID",     "UTF8_STRING",

@@ -1,9 +1,9 @@
-// The layer's own frame, drawn where no window manager runs (frame.cpp). Internals of the layer
-// over X11; nothing here is API.
+// The layer's own frame, drawn where no window manager runs (ownframe.cpp).
+// Internals of the layer over X11; nothing here is API.
 //
 // Frames. A captioned top-level (WS_CAPTION) gets its caption and close box
 // from the window manager when one runs; without one the layer draws them
-// itself (frame.cpp): the record's `ownFrame` then holds the widths of that
+// itself (ownframe.cpp): the record's `ownFrame` then holds the widths of that
 // non-client area, the X window covers frame and client, and the client
 // area, where children sit, starts at (ownFrame.left, ownFrame.top). When a
 // window manager arrives or goes away later (the owner of WM_Sn changes),

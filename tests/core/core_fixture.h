@@ -6,6 +6,8 @@
 #include "appstate.h"
 #include "options.h"
 #include "fake_sys.h"
+#include "random.h"
+#include "run.h"
 
 class CoreTest : public ::testing::Test {
 protected:

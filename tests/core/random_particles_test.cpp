@@ -1,5 +1,6 @@
 #include "core_fixture.h"
 #include "particles.h"
+#include "random.h"
 
 namespace {
 

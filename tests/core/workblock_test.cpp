@@ -3,6 +3,7 @@
 
 #include "core_fixture.h"
 #include "frame.h"
+#include "palette.h"
 #include "workblock.h"
 
 namespace {

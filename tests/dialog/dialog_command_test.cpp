@@ -7,6 +7,8 @@
 
 #include "appstate.h"
 #include "options.h"
+#include "random.h"
+#include "run.h"
 #include "shell/optionsdialog.h"
 
 namespace {

@@ -15,7 +15,9 @@
 #include "options.h"
 #include "cpu.h"
 #include "frame_paths.h"
+#include "random.h"
 #include "reference_frame.h"
+#include "run.h"
 #include "snapshot.h"
 #include "workblock.h"
 

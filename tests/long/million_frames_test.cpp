@@ -11,6 +11,7 @@
 
 #include "frame.h"
 #include "invariants.h"
+#include "run.h"
 #include "scenarios.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "shell/mainloop.h"
 #include "shell/mainwindow.h"
 #include "shell/picture.h"
+#include "run.h"
 #include "xtest_support.h"
 
 namespace {
