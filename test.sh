@@ -13,6 +13,9 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES
 
 jobs=$(nproc)
 here=$(pwd)
+# Every build here fails on a compiler warning; the plain build of run.sh
+# and of a package stays lenient.
+strict=-DPARTICLES_WERROR=ON
 export WINEDEBUG=-all
 
 # Everything the tests start inherits this mark; once they are over, passed
@@ -26,10 +29,10 @@ check_leftovers() {
 }
 trap check_leftovers EXIT
 
-cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-win32 "$strict" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win32 -j"$jobs"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARTICLES_WIN32_DIR="$here/build-win32" >/dev/null
+cmake -S . -B build "$strict" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARTICLES_WIN32_DIR="$here/build-win32" >/dev/null
 cmake --build build -j"$jobs"
 # Every test runs once, except those that drive real servers (Xvfb, Wine)
 # against deadlines (label "server"): one of them that misses its deadline
@@ -42,21 +45,21 @@ cmake --build build -j"$jobs"
 # The 64-bit ARM program: its NEON paths and everything else that runs
 # without an X server, under user-mode emulation (the window tests need a
 # real processor of the target), then its package.
-cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build-arm64 "$strict" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-arm64 -j"$jobs"
 (cd build-arm64 && ctest --output-on-failure -j"$jobs" -LE server)
 rm -f build-arm64/particles_*_arm64.deb
 (cd build-arm64 && cpack -G DEB >/dev/null)
 scripts/check-arm64-deb.sh build-arm64
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPARTICLES_SANITIZE=ON -DPARTICLES_CORE_ONLY=OFF >/dev/null
+cmake -S . -B build/asan "$strict" -DCMAKE_BUILD_TYPE=Debug -DPARTICLES_SANITIZE=ON -DPARTICLES_CORE_ONLY=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
 (cd build/asan && ctest --output-on-failure -j"$jobs" -LE server)
 (cd build/asan && ctest --output-on-failure -j"$jobs" -L server --repeat until-pass:3)
 
 # A bounded run of each fuzz harness over its committed seeds; a crash or a
 # broken invariant fails the test.
-cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B build/fuzz "$strict" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DPARTICLES_FUZZ=ON >/dev/null
 cmake --build build/fuzz -j"$jobs"
 (cd build/fuzz && ctest --output-on-failure -j2)
