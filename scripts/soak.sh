@@ -6,5 +6,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target storm_tests particles-probe >/dev/null
-PARTICLES_SOAK_SECONDS="${1:-600}" build/storm_tests --gtest_also_run_disabled_tests --gtest_filter='StormTest.DISABLED_Soak'
+cmake --build build -j"$(nproc)" --target robustness_tests particles-probe >/dev/null
+PARTICLES_SOAK_SECONDS="${1:-600}" build/robustness_tests --gtest_also_run_disabled_tests --gtest_filter='StormTest.DISABLED_Soak'

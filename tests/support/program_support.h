@@ -1,7 +1,8 @@
-// What the storm and hostile-screen tests share: the real program (its probe
-// build) on a private server, its Options dialog found and clicked by
-// control ID, and the checks that it still runs and still ends with 255,
-// every work block released.
+// What the tests of the real program share (the storms, the hostile
+// screens, the roles): the real program (its probe build) on a private
+// server, its Options dialog found and clicked by control ID, and the
+// checks that it still runs and still ends with 255, every work block
+// released.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 #include "dialog_support.h"
 #include "xtest_support.h"
 
-namespace storm {
+namespace programs {
 
 inline constexpr uint32_t DESKTOP = 0x3A6EA5; // never a colour of the program's palettes
 inline constexpr char TITLE[] = "Virudarazed's Particles";
@@ -78,4 +79,4 @@ protected:
     void move(int x, int y);
 };
 
-} // namespace storm
+} // namespace programs

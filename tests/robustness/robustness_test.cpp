@@ -16,20 +16,20 @@
 
 namespace {
 
-using storm::Dice;
+using programs::Dice;
 using xtest::Box;
 
 constexpr int WIDTH = 1024, HEIGHT = 768;
 constexpr int STORM_EVENTS = 6000;
 
-class StormTest : public storm::ProgramTest {
+class StormTest : public programs::ProgramTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(startServer(WIDTH, HEIGHT));
     }
     void TearDown() override {
         std::printf("events sent: %ld\n", eventsSent);
-        storm::ProgramTest::TearDown();
+        programs::ProgramTest::TearDown();
     }
 
     // A point in the box, or anywhere when it is empty.
@@ -144,7 +144,7 @@ TEST_F(StormTest, TheDialogOpensAndClosesEveryWay) {
             xtest::sendDeleteWindow(d(), dialog), ++eventsSent;
             break;
         }
-        ASSERT_TRUE(xtest::waitFor([&] { return dialogsShown().empty(); }, storm::TIMEOUT_MS)) << "round " << round;
+        ASSERT_TRUE(xtest::waitFor([&] { return dialogsShown().empty(); }, programs::TIMEOUT_MS)) << "round " << round;
         EXPECT_LE(xtest::findWindowsByName(d(), "Options").size(), 1u) << "round " << round;
         ASSERT_TRUE(running()) << program.errText;
     }
@@ -176,7 +176,7 @@ TEST_F(StormTest, TheDialogOpensAndClosesUnderAWindowManager) {
             xtest::key(d(), "Alt_L", false);
             eventsSent += 2;
         }
-        ASSERT_TRUE(xtest::waitFor([&] { return dialogsShown().empty(); }, storm::TIMEOUT_MS)) << "round " << round;
+        ASSERT_TRUE(xtest::waitFor([&] { return dialogsShown().empty(); }, programs::TIMEOUT_MS)) << "round " << round;
         ASSERT_TRUE(running()) << "round " << round << ": " << program.errText;
     }
     EXPECT_TRUE(closesWith255());

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace storm {
+namespace programs {
 namespace {
 
 int ignoreErrors(Display *, XErrorEvent *) { return 0; }
@@ -180,4 +180,4 @@ void ProgramTest::move(int x, int y) {
     eventsSent += 1;
 }
 
-} // namespace storm
+} // namespace programs

@@ -29,7 +29,7 @@ using xtest::Box;
 // Never a colour of the orange-fire palette, whose green never passes its red.
 constexpr uint32_t LENT_BACKGROUND = 0x00FF00;
 
-class PlacesTest : public storm::ProgramTest {
+class PlacesTest : public programs::ProgramTest {
 protected:
     ::Window lent = 0;
 
@@ -39,7 +39,7 @@ protected:
                                    static_cast<unsigned>(height), 0, 0, LENT_BACKGROUND);
         XMapWindow(d(), lent);
         XSync(d(), False);
-        ASSERT_TRUE(xtest::waitFor([&] { return xtest::viewable(d(), lent); }, storm::TIMEOUT_MS));
+        ASSERT_TRUE(xtest::waitFor([&] { return xtest::viewable(d(), lent); }, programs::TIMEOUT_MS));
     }
 
     // The pixels of `box` that still show `colour`, and those outside it that
@@ -59,7 +59,7 @@ protected:
                 if (in) {
                     c.showing += p == colour;
                     c.lit += p != 0 && p != colour;
-                } else if (!allowed && p != storm::DESKTOP) {
+                } else if (!allowed && p != programs::DESKTOP) {
                     ++c.outside;
                 }
             }
@@ -75,7 +75,7 @@ protected:
                     c = look(box, colour, alsoAllowed);
                     return c.showing == 0 && c.outside == 0 && c.lit > 100;
                 },
-                storm::TIMEOUT_MS))
+                programs::TIMEOUT_MS))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << xtest::describe(box) << ": " << c.showing << " pixels still "
                                              << std::hex << colour << std::dec << ", " << c.lit << " lit, "
@@ -123,10 +123,10 @@ TEST_F(PlacesTest, TheFrameRateReadoutShowsAtThePicturesCorner) {
                 });
                 return yellow > 40;
             },
-            storm::TIMEOUT_MS))
+            programs::TIMEOUT_MS))
             << yellow << " pixels of the readout's colour; stderr: " << program.errText;
         kill(program.pid, SIGTERM);
-        xtest::waitExit(program, storm::TIMEOUT_MS);
+        xtest::waitExit(program, programs::TIMEOUT_MS);
         program = {};
     }
 }
@@ -147,7 +147,7 @@ TEST_F(PlacesTest, SignalsEndTheProgramAndGiveTheWindowBack) {
         EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
         Count c;
         EXPECT_TRUE(xtest::waitFor(
-            [&] { return (c = look({50, 40, 370, 280}, LENT_BACKGROUND)).showing == 320 * 240; }, storm::TIMEOUT_MS))
+            [&] { return (c = look({50, 40, 370, 280}, LENT_BACKGROUND)).showing == 320 * 240; }, programs::TIMEOUT_MS))
             << c.showing << " pixels of the window's background; stderr: " << program.errText;
         XDestroyWindow(d(), lent);
         XSync(d(), False);
@@ -222,17 +222,17 @@ protected:
     // Waits for a window to show up, then destroys it a random moment later:
     // the one there then (the program may have made its window anew at its
     // place meanwhile).
-    ::testing::AssertionResult destroyWhenThere(const std::function<::Window()> &find, storm::Dice &dice,
+    ::testing::AssertionResult destroyWhenThere(const std::function<::Window()> &find, programs::Dice &dice,
                                                 ::Window &destroyed) {
-        if (!xtest::waitFor([&] { return (destroyed = find()) != 0; }, storm::TIMEOUT_MS))
+        if (!xtest::waitFor([&] { return (destroyed = find()) != 0; }, programs::TIMEOUT_MS))
             return ::testing::AssertionFailure() << "the window to destroy never showed; stderr: " << program.errText;
         std::this_thread::sleep_for(std::chrono::milliseconds(dice.below(50)));
-        if (xtest::waitFor([&] { return (destroyed = find()) != 0 && destroy(destroyed); }, storm::TIMEOUT_MS))
+        if (xtest::waitFor([&] { return (destroyed = find()) != 0 && destroy(destroyed); }, programs::TIMEOUT_MS))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the window to destroy went before it could be destroyed";
     }
 
-    void runCase(const DestroyedCase &c, storm::Dice &dice) {
+    void runCase(const DestroyedCase &c, programs::Dice &dice) {
         std::vector<std::string> args = c.args, env;
         if (c.target == Destroyed::lentWindow || c.target == Destroyed::lentReadout) {
             makeWindow(100, 80, 320, 240);
@@ -264,7 +264,7 @@ protected:
         case Destroyed::dialog:
         case Destroyed::dialogControl:
             ASSERT_TRUE(xtest::waitFor([&] { return mainWindow() && xtest::viewable(d(), mainWindow()); },
-                                       storm::TIMEOUT_MS));
+                                       programs::TIMEOUT_MS));
             ASSERT_TRUE(openDialog(500, 380));
             std::this_thread::sleep_for(std::chrono::milliseconds(dice.below(50)));
             destroyed = c.target == Destroyed::dialog ? xtest::frameOf(d(), dialog)
@@ -274,7 +274,7 @@ protected:
             break;
         }
         if (c.ends) {
-            ASSERT_TRUE(xtest::waitExit(program, storm::TIMEOUT_MS))
+            ASSERT_TRUE(xtest::waitExit(program, programs::TIMEOUT_MS))
                 << "the program still runs, its window " << (mainWindow() ? "shown" : "gone") << "; stderr: "
                 << program.errText;
             // Gone before the program could look at it: the documented refusal.
@@ -291,10 +291,10 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             ASSERT_TRUE(running()) << "ended with status " << program.status << ": " << program.errText;
             if (c.target == Destroyed::lentReadout) {
-                EXPECT_TRUE(xtest::waitFor([&] { return readoutIn(lent) != 0; }, storm::TIMEOUT_MS));
+                EXPECT_TRUE(xtest::waitFor([&] { return readoutIn(lent) != 0; }, programs::TIMEOUT_MS));
             }
             if (c.target == Destroyed::mainReadout) {
-                EXPECT_TRUE(xtest::waitFor([&] { return readoutIn(mainWindow()) != 0; }, storm::TIMEOUT_MS));
+                EXPECT_TRUE(xtest::waitFor([&] { return readoutIn(mainWindow()) != 0; }, programs::TIMEOUT_MS));
             }
             if (c.target == Destroyed::dialog || c.target == Destroyed::dialogControl) {
                 // The dialog opens again, and its buttons still act.
@@ -330,7 +330,7 @@ TEST_F(DestroyedTest, AWindowDestroyedByAnotherClientNeverEndsTheProgramWithAnXE
         {"the Options dialog", Destroyed::dialog, {}, false, 6},
         {"a button of the dialog", Destroyed::dialogControl, {}, false, 6},
     };
-    storm::Dice dice{20270102};
+    programs::Dice dice{20270102};
     for (const DestroyedCase &c : cases)
         for (int run = 0; run < c.runs; ++run) {
             SCOPED_TRACE(std::string(c.what) + ", run " + std::to_string(run));
@@ -346,7 +346,7 @@ TEST_F(PlacesTest, OnTheRootThePictureIsTheDesktopBehindOtherWindows) {
     ASSERT_TRUE(startOpenbox());
     makeWindow(300, 250, 400, 250);
     // Where openbox put it, and its frame, which the picture must not cover either.
-    ASSERT_TRUE(xtest::waitFor([&] { return xtest::frameOf(d(), lent) != lent; }, storm::TIMEOUT_MS));
+    ASSERT_TRUE(xtest::waitFor([&] { return xtest::frameOf(d(), lent) != lent; }, programs::TIMEOUT_MS));
     const Box inside = xtest::rootBox(d(), lent), frame = xtest::rootBox(d(), xtest::frameOf(d(), lent));
     spawnProgram({"--root", "--zoom", "2"});
     Count c;
@@ -355,12 +355,12 @@ TEST_F(PlacesTest, OnTheRootThePictureIsTheDesktopBehindOtherWindows) {
             c = look(inside, LENT_BACKGROUND, frame);
             return c.showing == inside.width() * inside.height() && c.outside > 1000;
         },
-        storm::TIMEOUT_MS))
+        programs::TIMEOUT_MS))
         << "the window shows " << c.showing << " of its pixels, " << c.outside << " of the desktop changed";
     kill(program.pid, SIGTERM);
     EXPECT_TRUE(endsWith255());
     EXPECT_TRUE(xtest::waitFor([&] { return (c = look(inside, LENT_BACKGROUND, frame)).outside == 0; },
-                               storm::TIMEOUT_MS))
+                               programs::TIMEOUT_MS))
         << c.outside << " pixels of the desktop still changed";
 }
 
@@ -397,7 +397,7 @@ protected:
     void TearDown() override {
         if (!home.empty()) {
             saverCommand("-exit");
-            xtest::waitExit(program, storm::TIMEOUT_MS);
+            xtest::waitExit(program, programs::TIMEOUT_MS);
         }
         PlacesTest::TearDown();
         std::error_code ignored;
@@ -435,7 +435,7 @@ protected:
         argv.insert(argv.end(), {"/usr/bin/xscreensaver-command", what});
         if (!value.empty()) argv.push_back(value);
         xtest::Child c = xtest::spawn(argv, environment());
-        const bool ok = xtest::waitExit(c, storm::TIMEOUT_MS) && WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
+        const bool ok = xtest::waitExit(c, programs::TIMEOUT_MS) && WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0;
         lastAnswer = c.errText;
         return ok;
     }
@@ -489,7 +489,7 @@ protected:
         std::vector<std::string> argv = asUser;
         argv.insert(argv.end(), {"/usr/bin/xscreensaver", "-no-splash", "-verbose"});
         program = xtest::spawn(argv, environment());
-        if (!xtest::waitFor([&] { return saverCommand("-version"); }, storm::TIMEOUT_MS))
+        if (!xtest::waitFor([&] { return saverCommand("-version"); }, programs::TIMEOUT_MS))
             return ::testing::AssertionFailure() << "the screensaver does not answer: " << lastAnswer
                                                  << (running(), program.errText);
         return ::testing::AssertionSuccess();
@@ -502,7 +502,7 @@ TEST_F(ScreensaverTest, RunsTheProgramAsOneOfItsOwnAndEndsIt) {
     ASSERT_TRUE(startServer(1024, 768));
     ASSERT_TRUE(startScreensaver("--root"));
     ASSERT_TRUE(saverCommand("-activate"));
-    ASSERT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 1; }, storm::TIMEOUT_MS))
+    ASSERT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 1; }, programs::TIMEOUT_MS))
         << "the screensaver did not start the program: " << program.errText;
     // Orange-fire pixels spread over the screen.
     Box lit{};
@@ -521,10 +521,10 @@ TEST_F(ScreensaverTest, RunsTheProgramAsOneOfItsOwnAndEndsIt) {
                 }
             return count > 500 && lit.width() > 600 && lit.height() > 450;
         },
-        storm::TIMEOUT_MS))
+        programs::TIMEOUT_MS))
         << count << " lit pixels over " << xtest::describe(lit);
     ASSERT_TRUE(saverCommand("-deactivate"));
-    EXPECT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 0; }, storm::TIMEOUT_MS))
+    EXPECT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 0; }, programs::TIMEOUT_MS))
         << "the program still runs after the screensaver ended it";
 }
 
@@ -555,7 +555,7 @@ TEST_F(ScreensaverTest, TheSettingsWindowsPreviewShowsTheSwarm) {
             }
             return pane != 0;
         },
-        storm::TIMEOUT_MS))
+        programs::TIMEOUT_MS))
         << "the settings window started no preview: " << (xtest::waitExit(settings, 0), settings.errText);
     EXPECT_NE(commandLine.find("--root --window-id"), std::string::npos) << commandLine;
     // The swarm's orange-fire pixels all over the pane.
@@ -568,7 +568,7 @@ TEST_F(ScreensaverTest, TheSettingsWindowsPreviewShowsTheSwarm) {
             count = std::count_if(shot.pixels.begin(), shot.pixels.end(), orangeFire);
             return count > 300;
         },
-        storm::TIMEOUT_MS))
+        programs::TIMEOUT_MS))
         << count << " lit pixels in the preview pane " << xtest::describe(box) << "; " << settings.errText;
     xtest::stop(settings);
     EXPECT_EQ(settings.errText.find("particles:"), std::string::npos) << settings.errText;
@@ -581,9 +581,9 @@ TEST_F(ScreensaverTest, QuickSwitchesWithTheFrameRateShownEndEveryRunAsDocumente
     ASSERT_TRUE(startServer(1024, 768));
     ASSERT_TRUE(startScreensaver("--root --show-fps --fps 60"));
     ASSERT_TRUE(saverCommand("-activate"));
-    ASSERT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 1; }, storm::TIMEOUT_MS))
+    ASSERT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 1; }, programs::TIMEOUT_MS))
         << "the screensaver did not start the program: " << program.errText;
-    storm::Dice dice{40};
+    programs::Dice dice{40};
     constexpr int SWITCHES = 40;
     for (int i = 0; i < SWITCHES; ++i) {
         ASSERT_TRUE(saverCommand("-select", "1")) << lastAnswer;
@@ -616,12 +616,12 @@ TEST_F(ScreensaverTest, QuickSwitchesWithTheFrameRateShownEndEveryRunAsDocumente
             if (!ended.count(pid)) unsaid.push_back(pid);
     };
     // Every run but the one still drawing has ended, and been told of.
-    EXPECT_TRUE(xtest::waitFor([&] { return readLog(), unsaid.size() == 1; }, storm::TIMEOUT_MS))
+    EXPECT_TRUE(xtest::waitFor([&] { return readLog(), unsaid.size() == 1; }, programs::TIMEOUT_MS))
         << unsaid.size() << " runs without an end:\n" << program.errText;
     EXPECT_GT(started.size(), static_cast<size_t>(SWITCHES));
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " ends not as documented, the first: " << wrong.front();
     ASSERT_TRUE(saverCommand("-deactivate"));
-    EXPECT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 0; }, storm::TIMEOUT_MS));
+    EXPECT_TRUE(xtest::waitFor([&] { return processesRunning(copy) == 0; }, programs::TIMEOUT_MS));
 }
 
 #ifdef PARTICLES_COUNTED
@@ -666,7 +666,7 @@ TEST_F(PlacesTest, EachRoleKeepsItsPace) {
         env.insert(env.end(), c.env.begin(), c.env.end());
         program = xtest::spawn(argv, env);
         unsigned long long f0 = 0, t0 = 0, f1 = 0, t1 = 0;
-        ASSERT_TRUE(xtest::waitFor([&] { return readCount(log, f0, t0) && f0 > 10; }, storm::TIMEOUT_MS))
+        ASSERT_TRUE(xtest::waitFor([&] { return readCount(log, f0, t0) && f0 > 10; }, programs::TIMEOUT_MS))
             << program.errText;
         std::this_thread::sleep_for(std::chrono::seconds(3));
         ASSERT_TRUE(readCount(log, f1, t1));
