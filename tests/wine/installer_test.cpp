@@ -27,12 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace winetest;
 
-const fs::path PREFIX = PARTICLES_WINEPREFIX;
-const fs::path DRIVE_C = PREFIX / "drive_c";
-const fs::path INSTALLED = DRIVE_C / "Program Files" / "particles";
-const fs::path SYSTEM_SCREENSAVER = DRIVE_C / "windows" / "system32" / "particles.scr";
-const fs::path START_MENU =
-    DRIVE_C / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Virudarazed's Particles";
+// Where the installer puts its pieces, in the test's own prefix.
+fs::path installed() { return prefix() / "drive_c" / "Program Files" / "particles"; }
+fs::path systemScreensaver() { return prefix() / "drive_c" / "windows" / "system32" / "particles.scr"; }
+fs::path startMenu() {
+    return prefix() / "drive_c" / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" /
+           "Virudarazed's Particles";
+}
 // The entry as Explorer opens it: by the Windows path of the link.
 constexpr char START_MENU_LINK[] =
     "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Virudarazed's Particles\\Virudarazed's Particles.lnk";
@@ -49,7 +50,7 @@ std::string slurp(const fs::path &path) {
 // The uninstall entry's lines in the machine's registry as Wine keeps it,
 // or "" when there is none.
 std::string uninstallEntry() {
-    const std::string reg = slurp(PREFIX / "system.reg");
+    const std::string reg = slurp(prefix() / "system.reg");
     const size_t at = reg.find(UNINSTALL_KEY);
     if (at == std::string::npos) return {};
     const size_t end = reg.find("\n\n", at);
@@ -61,16 +62,10 @@ void writeAll(const fs::path &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Whether the uninstaller still runs: Uninstall.exe copies itself to a
-// temporary folder and runs from there, told where the program lies.
-bool uninstallerRuns() {
-    for (const auto &entry : fs::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (line.find("_?=C:\\Program Files\\particles") != std::string::npos) return true;
-    }
-    return false;
-}
+// Whether the uninstaller still runs in the test's prefix: Uninstall.exe
+// copies itself to a temporary folder and runs from there, told where the
+// program lies.
+bool uninstallerRuns() { return prefixProcesses("_?=C:\\Program Files\\particles") != 0; }
 
 // What the screensaver writes in its settings folder, and what a user may
 // keep there: the uninstaller removes the one and leaves the other.
@@ -90,7 +85,7 @@ protected:
 
     void SetUp() override {
         XSetErrorHandler(ignoreXErrors);
-        fs::remove_all(settingsFolder());
+        ASSERT_TRUE(makePrefix());
         std::string error;
         ASSERT_TRUE(xtest::startServer(server, 1024, 768, {}, DESKTOP, error)) << error;
         work = fs::path(testing::TempDir()) / ("particles_setup_" + std::to_string(getpid()));
@@ -98,20 +93,17 @@ protected:
         fs::create_directories(work);
     }
 
+    // What a failed run left installed stays in the test's own prefix, which
+    // no other test uses.
     void TearDown() override {
-        // Whatever a failed run left installed goes, so that the other
-        // tests find the prefix as it was; first what still runs goes.
-        xtest::Child k = xtest::spawn({WINESERVER_PROGRAM, "-k"}, {"WINEPREFIX=" PARTICLES_WINEPREFIX});
-        xtest::waitExit(k, 10000);
-        xtest::stop(k);
-        if (fs::exists(INSTALLED / "Uninstall.exe")) runInWine({"C:\\Program Files\\particles\\Uninstall.exe", "/S"});
-        fs::remove_all(settingsFolder());
-        fs::remove_all(work);
+        killWine();
+        if (!work.empty()) fs::remove_all(work);
         xtest::stopServer(server);
+        removePrefixIfPassed();
     }
 
     std::vector<std::string> env() const {
-        return {"DISPLAY=" + server.name, "WINEPREFIX=" PARTICLES_WINEPREFIX, "WINEDEBUG=-all",
+        return {"DISPLAY=" + server.name, prefixVar(), "WINEDEBUG=-all",
                 "WINEDLLOVERRIDES=winemenubuilder.exe=d"};
     }
 
@@ -146,7 +138,7 @@ protected:
             return ::testing::AssertionFailure() << "cpack failed: " << made.errText;
         const fs::path setup = work / ("particles-" PARTICLES_VERSION "-win32-setup.exe");
         if (!fs::exists(setup)) return ::testing::AssertionFailure() << "no " << setup << ": " << made.errText;
-        if (fs::exists(INSTALLED)) return ::testing::AssertionFailure() << "installed before the test";
+        if (fs::exists(installed())) return ::testing::AssertionFailure() << "installed before the test";
         return runInWine({"Z:" + setup.string(), "/S"});
     }
 
@@ -201,12 +193,12 @@ protected:
 TEST_F(Installer, ASilentInstallPutsEverythingInPlaceAndASilentUninstallTakesItAway) {
     ASSERT_TRUE(install());
     for (const char *name : {"particles.exe", "particles.scr", "README.txt", "Uninstall.exe"})
-        EXPECT_TRUE(fs::is_regular_file(INSTALLED / name)) << name;
-    const std::string program = slurp(INSTALLED / "particles.exe");
+        EXPECT_TRUE(fs::is_regular_file(installed() / name)) << name;
+    const std::string program = slurp(installed() / "particles.exe");
     EXPECT_GT(program.size(), 100000u);
-    EXPECT_EQ(slurp(INSTALLED / "particles.scr"), program) << "the screensaver is the program under its name";
-    EXPECT_EQ(slurp(SYSTEM_SCREENSAVER), program) << "no screensaver where the Screen Saver settings look";
-    EXPECT_TRUE(fs::is_regular_file(START_MENU / "Virudarazed's Particles.lnk"));
+    EXPECT_EQ(slurp(installed() / "particles.scr"), program) << "the screensaver is the program under its name";
+    EXPECT_EQ(slurp(systemScreensaver()), program) << "no screensaver where the Screen Saver settings look";
+    EXPECT_TRUE(fs::is_regular_file(startMenu() / "Virudarazed's Particles.lnk"));
     const std::string entry = uninstallEntry();
     EXPECT_NE(entry.find("\"DisplayName\"=\"Virudarazed's Particles\""), std::string::npos) << entry;
     EXPECT_NE(entry.find("\"DisplayVersion\"=\"" PARTICLES_VERSION "\""), std::string::npos) << entry;
@@ -252,9 +244,9 @@ TEST_F(Installer, ASilentInstallPutsEverythingInPlaceAndASilentUninstallTakesItA
     // does its folder, left empty.
     for (const std::string &name : PROGRAM_FILES) writeAll(settingsFolder() / name, "[Options]\r\ncolours=ice-blue\r\n");
     ASSERT_TRUE(runInWine({"C:\\Program Files\\particles\\Uninstall.exe", "/S"}));
-    EXPECT_FALSE(fs::exists(INSTALLED));
-    EXPECT_FALSE(fs::exists(SYSTEM_SCREENSAVER));
-    EXPECT_FALSE(fs::exists(START_MENU));
+    EXPECT_FALSE(fs::exists(installed()));
+    EXPECT_FALSE(fs::exists(systemScreensaver()));
+    EXPECT_FALSE(fs::exists(startMenu()));
     EXPECT_FALSE(fs::exists(settingsFolder()));
     EXPECT_EQ(uninstallEntry(), "");
 }
@@ -266,7 +258,7 @@ TEST_F(Installer, TheUninstallerLeavesTheUsersOwnFilesInTheSettingsFolder) {
     for (const std::string &name : PROGRAM_FILES) writeAll(settingsFolder() / name, "[Options]\r\nspeed=60\r\n");
     for (const auto &[name, text] : USER_FILES) writeAll(settingsFolder() / name, text);
     ASSERT_TRUE(runInWine({"C:\\Program Files\\particles\\Uninstall.exe", "/S"}));
-    EXPECT_FALSE(fs::exists(INSTALLED));
+    EXPECT_FALSE(fs::exists(installed()));
     for (const std::string &name : PROGRAM_FILES) EXPECT_FALSE(fs::exists(settingsFolder() / name)) << name;
     for (const auto &[name, text] : USER_FILES) EXPECT_EQ(slurp(settingsFolder() / name), text) << name;
 }
@@ -309,14 +301,14 @@ TEST_P(InstallerInUse, ASettingsFileInUseStaysAndIsNamed) {
             [&] {
                 usleep(300 * 1000);
                 if (shown(UNINSTALLER_MESSAGE).empty()) pressReturn();
-                return !fs::exists(INSTALLED) && !uninstallerRuns();
+                return !fs::exists(installed()) && !uninstallerRuns();
             },
             TIMEOUT_MS))
             << "the uninstaller still runs";
     }
     // Uninstall.exe hands over to its copy, which removes the program and
     // runs to its end: a silent one without waiting for anyone.
-    const bool ended = xtest::waitFor([] { return !fs::exists(INSTALLED) && !uninstallerRuns(); }, TIMEOUT_MS);
+    const bool ended = xtest::waitFor([] { return !fs::exists(installed()) && !uninstallerRuns(); }, TIMEOUT_MS);
     EXPECT_TRUE(ended) << "the uninstaller still runs";
     // (Its standard error, which its copy shares, ends with the copy.)
     if (ended) {
@@ -324,7 +316,7 @@ TEST_P(InstallerInUse, ASettingsFileInUseStaysAndIsNamed) {
     }
     xtest::stop(uninstall);
     xtest::stop(holder);
-    EXPECT_FALSE(fs::exists(INSTALLED));
+    EXPECT_FALSE(fs::exists(installed()));
     EXPECT_EQ(slurp(settingsFolder() / "particles.ini"), kept);
     EXPECT_FALSE(fs::exists(settingsFolder() / "particles.ini.4242.tmp"));
 }
@@ -346,8 +338,8 @@ TEST_P(InstallerWhileRunning, ARunningProgramIsNamedAndNothingGoesUntilItIsClose
                                WINE_START_MS))
         << program.errText;
     const auto everythingThere = [&] {
-        return fs::exists(INSTALLED / "particles.exe") && fs::exists(INSTALLED / "Uninstall.exe") &&
-               fs::exists(SYSTEM_SCREENSAVER) && fs::exists(START_MENU) && slurp(settingsFolder() / "particles.ini") == kept;
+        return fs::exists(installed() / "particles.exe") && fs::exists(installed() / "Uninstall.exe") &&
+               fs::exists(systemScreensaver()) && fs::exists(startMenu()) && slurp(settingsFolder() / "particles.ini") == kept;
     };
 
     xtest::Child uninstall = startUninstaller(silent);
@@ -372,11 +364,11 @@ TEST_P(InstallerWhileRunning, ARunningProgramIsNamedAndNothingGoesUntilItIsClose
             [&] {
                 usleep(300 * 1000);
                 pressReturn();
-                return !fs::exists(INSTALLED) && !uninstallerRuns();
+                return !fs::exists(installed()) && !uninstallerRuns();
             },
             TIMEOUT_MS))
             << "the uninstaller still runs";
-        EXPECT_FALSE(fs::exists(SYSTEM_SCREENSAVER));
+        EXPECT_FALSE(fs::exists(systemScreensaver()));
         EXPECT_FALSE(fs::exists(settingsFolder()));
     }
     xtest::stop(program);

@@ -118,10 +118,11 @@ protected:
 
     void SetUp() override {
         XSetErrorHandler(ignoreXErrors);
-        // A file system that a test ended by force left mounted there goes
-        // first (as root; otherwise there is none).
+        // A file system that an earlier try of the test, ended by force,
+        // left mounted in its prefix goes first (as root; otherwise there is
+        // none), so that the prefix can be made anew.
         umount2(settingsFolder().c_str(), MNT_DETACH);
-        fs::remove_all(settingsFolder());
+        ASSERT_TRUE(makePrefix());
         fs::create_directories(settingsFolder());
         std::string error;
         ASSERT_TRUE(xtest::startServer(server, 1024, 768, {}, DESKTOP, error)) << error;
@@ -129,16 +130,14 @@ protected:
 
     void TearDown() override {
         for (xtest::Child &d : dialogs) xtest::stop(d);
-        xtest::Child k = xtest::spawn({WINESERVER_PROGRAM, "-k"}, {"WINEPREFIX=" PARTICLES_WINEPREFIX});
-        xtest::waitExit(k, 10000);
-        xtest::stop(k);
+        killWine();
         if (mounted) umount2(settingsFolder().c_str(), MNT_DETACH);
-        fs::remove_all(settingsFolder());
         xtest::stopServer(server);
+        removePrefixIfPassed();
     }
 
     std::vector<std::string> env() const {
-        return {"DISPLAY=" + server.name, "WINEPREFIX=" PARTICLES_WINEPREFIX, "WINEDEBUG=-all",
+        return {"DISPLAY=" + server.name, prefixVar(), "WINEDEBUG=-all",
                 "WINEDLLOVERRIDES=winemenubuilder.exe=d"};
     }
 

@@ -46,6 +46,7 @@ protected:
 
     void SetUp() override {
         XSetErrorHandler(ignoreXErrors);
+        ASSERT_TRUE(makePrefix());
         std::string error;
         ASSERT_TRUE(xtest::startServer(server, 1024, 768, {}, DESKTOP, error)) << error;
         trace = ::testing::TempDir() + "activation_trace_" + std::to_string(getpid()) + ".txt";
@@ -53,11 +54,10 @@ protected:
 
     void TearDown() override {
         xtest::stop(program);
-        xtest::Child k = xtest::spawn({WINESERVER_PROGRAM, "-k"}, {"WINEPREFIX=" PARTICLES_WINEPREFIX});
-        xtest::waitExit(k, 10000);
-        xtest::stop(k);
+        killWine();
         xtest::stopServer(server);
         std::remove(trace.c_str());
+        removePrefixIfPassed();
     }
 
     Display *d() { return server.display; }
@@ -72,7 +72,7 @@ protected:
     // right-click on the picture: the dialog is then the active window.
     ::testing::AssertionResult start(bool withDialog = true) {
         program = xtest::spawn({WINE_PROGRAM, PARTICLES_TRACE_EXE},
-                               {"DISPLAY=" + server.name, "WINEPREFIX=" PARTICLES_WINEPREFIX, "WINEDEBUG=-all",
+                               {"DISPLAY=" + server.name, prefixVar(), "WINEDEBUG=-all",
                                 "WINEDLLOVERRIDES=winemenubuilder.exe=d", "PARTICLES_TRACE_FILE=Z:" + trace});
         if (!(main = waitForWindow(TITLE, WINE_START_MS)))
             return ::testing::AssertionFailure() << "no picture; stderr: " << program.errText;

@@ -130,8 +130,8 @@ protected:
 
     void SetUp() override {
         XSetErrorHandler(ignoreXErrors);
-        // No screensaver settings kept from an earlier test.
-        std::filesystem::remove_all(settingsFolder());
+        // A fresh prefix: no screensaver settings kept from an earlier test.
+        ASSERT_TRUE(makePrefix());
         std::string error;
         ASSERT_TRUE(xtest::startServer(server, 1024, 768, {}, DESKTOP, error)) << error;
     }
@@ -140,16 +140,11 @@ protected:
         xtest::stop(program);
         killWine();
         xtest::stopServer(server);
+        removePrefixIfPassed();
     }
 
     static std::vector<std::string> wineEnv(const std::string &display) {
-        return {"DISPLAY=" + display, "WINEPREFIX=" PARTICLES_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=winemenubuilder.exe=d"};
-    }
-
-    static void killWine() {
-        xtest::Child k = xtest::spawn({WINESERVER_PROGRAM, "-k"}, {"WINEPREFIX=" PARTICLES_WINEPREFIX});
-        xtest::waitExit(k, 10000);
-        xtest::stop(k);
+        return {"DISPLAY=" + display, prefixVar(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=winemenubuilder.exe=d"};
     }
 
     void startWine(const char *exe, const std::vector<std::string> &extraEnv = {},
@@ -325,16 +320,7 @@ TEST_F(WineTest, AsTheScreensaverSlashPLivesAsLongAsTheGivenWindow) {
     startWine(PREVIEW_HOST_EXE, {}, {"Z:" PARTICLES_SCR});
     const ::Window host = waitForWindow("Preview host", WINE_START_MS);
     ASSERT_NE(host, 0u) << program.errText;
-    const auto previews = [] {
-        int count = 0;
-        for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-            std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            std::replace(line.begin(), line.end(), '\0', ' ');
-            count += line.find("particles.scr /p ") != std::string::npos;
-        }
-        return count;
-    };
+    const auto previews = [] { return prefixProcesses("particles.scr /p "); };
     ASSERT_TRUE(xtest::waitFor([&] { return previews() == 1; }, WINE_START_MS)) << "no preview runs";
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(previews(), 1) << "the preview ended while its window lived";
@@ -468,7 +454,7 @@ TEST_F(WineTest, RightClickOpensOptionsAndOldMovieTurnsThePictureGrey) {
 // enumerates them: "dialogs N shown S windows W".
 std::string countDialogs(const std::string &display) {
     xtest::Child counter = xtest::spawn({WINE_PROGRAM, COUNT_DIALOGS_EXE, TITLE},
-                                        {"DISPLAY=" + display, "WINEPREFIX=" PARTICLES_WINEPREFIX, "WINEDEBUG=-all"});
+                                        {"DISPLAY=" + display, prefixVar(), "WINEDEBUG=-all"});
     if (!xtest::waitExit(counter, WINE_START_MS)) {
         xtest::stop(counter);
         return "count-dialogs did not finish";
