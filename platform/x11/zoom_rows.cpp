@@ -16,14 +16,16 @@ namespace {
 
 // Where a zoomed row's pixels go: `out` in each of `rows` rows, `stride`
 // pixels apart; every value is stored to every row at once, so that no
-// row is read back to be copied.
-template <bool STREAM> struct RowStores {
+// row is read back to be copied. ROWS, where not 0, is `rows` known to the
+// compiler: no loop over the rows.
+template <bool STREAM, int ROWS> struct RowStores {
     uint32_t *out;
     int rows;
     size_t stride;
 
+    int count() const { return ROWS ? ROWS : rows; }
     void pixel(uint32_t c) {
-        for (int r = 0; r < rows; ++r) out[r * stride] = c;
+        for (int r = 0; r < count(); ++r) out[r * stride] = c;
         ++out;
     }
     void pixels(uint32_t c, int n) {
@@ -31,7 +33,7 @@ template <bool STREAM> struct RowStores {
     }
 #if defined(__SSE2__) || defined(__ARM_NEON)
     void quad(lanes::Quad value) {
-        for (int r = 0; r < rows; ++r) lanes::storeQuad<STREAM>(out + r * stride, value);
+        for (int r = 0; r < count(); ++r) lanes::storeQuad<STREAM>(out + r * stride, value);
         out += 4;
     }
     void quads(lanes::Quad value, int n) {
@@ -43,8 +45,8 @@ template <bool STREAM> struct RowStores {
 #if defined(__SSE2__) || defined(__ARM_NEON)
 // The whole source pixels of a row four output pixels a store, as far as
 // they fill stores; `source` and `whole` are left at what remains.
-template <int SHIFT, bool STREAM>
-[[gnu::always_inline]] inline void zoomQuads(RowStores<STREAM> &to, const uint8_t *&source,
+template <int SHIFT, bool STREAM, int ROWS>
+[[gnu::always_inline]] inline void zoomQuads(RowStores<STREAM, ROWS> &to, const uint8_t *&source,
                                              const uint32_t colours[256], int &whole) {
     const lanes::Quad dark = lanes::quadOf(colours[0]);
     const auto colour = [&](int i) { return colours[source[i]]; };
@@ -95,12 +97,11 @@ template <int SHIFT, bool STREAM>
 
 // The columns [skip, skip + count) of the row from `source` at zoom 1 << SHIFT:
 // a partly cut first source pixel, the whole ones, a partly cut last one.
-template <int SHIFT, bool STREAM>
+template <int SHIFT, bool STREAM, int ROWS>
 void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int count, uint32_t *out, int rows,
              size_t stride) {
     constexpr int ZOOM = 1 << SHIFT;
-    if constexpr (SHIFT == 0) rows = 1; // known to the compiler: no loop over rows at 1x
-    RowStores<STREAM> to{out, rows, stride};
+    RowStores<STREAM, ROWS> to{out, rows, stride};
     source += skip >> SHIFT;
     const int lead = std::min(count, (ZOOM - (skip & (ZOOM - 1))) & (ZOOM - 1));
     if (lead) {
@@ -109,7 +110,7 @@ void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int c
     }
     int whole = count >> SHIFT;
 #if defined(__SSE2__) || defined(__ARM_NEON)
-    zoomQuads<SHIFT>(to, source, colours, whole);
+    zoomQuads<SHIFT, STREAM, ROWS>(to, source, colours, whole);
 #endif
     for (; whole > 0; --whole) to.pixels(colours[*source++], ZOOM);
     const int tail = count & (ZOOM - 1);
@@ -119,10 +120,18 @@ void zoomRow(const uint8_t *source, const uint32_t colours[256], int skip, int c
 template <bool STREAM>
 void zoomRowShifted(int shift, const uint8_t *source, const uint32_t colours[256], int skip, int count,
                     uint32_t *out, int rows, size_t stride) {
+    // Most calls draw a source row's every repeat: 1 row at 1x, 2 at 2x,
+    // 4 at 4x; only the cut first and last rows of a picture draw fewer.
     switch (shift) {
-    case 0: zoomRow<0, STREAM>(source, colours, skip, count, out, rows, stride); break;
-    case 1: zoomRow<1, STREAM>(source, colours, skip, count, out, rows, stride); break;
-    default: zoomRow<2, STREAM>(source, colours, skip, count, out, rows, stride); break;
+    case 0: zoomRow<0, STREAM, 1>(source, colours, skip, count, out, rows, stride); break;
+    case 1:
+        if (rows == 2) zoomRow<1, STREAM, 2>(source, colours, skip, count, out, rows, stride);
+        else zoomRow<1, STREAM, 0>(source, colours, skip, count, out, rows, stride);
+        break;
+    default:
+        if (rows == 4) zoomRow<2, STREAM, 4>(source, colours, skip, count, out, rows, stride);
+        else zoomRow<2, STREAM, 0>(source, colours, skip, count, out, rows, stride);
+        break;
     }
 }
 
