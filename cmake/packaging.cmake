@@ -143,7 +143,28 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # Debian expects it (gzip -n: no name or time stamp, so the bytes repeat).
 configure_file(${packaging_dir}/${PARTICLES_APP_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/packaging/${PARTICLES_APP_ID}.metainfo.xml @ONLY)
-configure_file(${packaging_dir}/particles.6.in ${CMAKE_BINARY_DIR}/packaging/particles.6 @ONLY)
+# The manual page and the screensaver's settings list the options as the
+# option table has them: particles-options (tools/) writes the page's list
+# into the configured page, and the settings whole. The screensaver's script
+# starts the program at the frame rate the settings show as their default.
+set(PARTICLES_SAVER_FPS 30)
+configure_file(${packaging_dir}/particles.6.in ${CMAKE_BINARY_DIR}/packaging/particles.6.in @ONLY)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/particles.6
+  COMMAND ${PARTICLES_OPTIONS_COMMAND} man ${CMAKE_BINARY_DIR}/packaging/particles.6.in
+          ${CMAKE_BINARY_DIR}/packaging/particles.6
+  DEPENDS particles-options ${CMAKE_BINARY_DIR}/packaging/particles.6.in
+  COMMENT "Writing the manual page's option list"
+  VERBATIM
+)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/xscreensaver/particles.xml
+  COMMAND ${PARTICLES_OPTIONS_COMMAND} xscreensaver ${PARTICLES_SAVER_FPS}
+          ${CMAKE_BINARY_DIR}/packaging/xscreensaver/particles.xml
+  DEPENDS particles-options
+  COMMENT "Writing the screensaver's settings"
+  VERBATIM
+)
 # The changelog's entry carries the release date as Debian writes it.
 execute_process(COMMAND date -u -R -d "${PARTICLES_RELEASE_DATE} 12:00"
                 OUTPUT_VARIABLE PARTICLES_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -162,7 +183,8 @@ foreach(name particles.6 changelog)
   )
   list(APPEND compressed ${plain}.gz)
 endforeach()
-add_custom_target(particles_packaging_files ALL DEPENDS ${compressed})
+add_custom_target(particles_packaging_files ALL DEPENDS ${compressed}
+                  ${CMAKE_BINARY_DIR}/packaging/xscreensaver/particles.xml)
 
 install(TARGETS particles RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (CPack's) also drops the compiler's notes, as dh_strip does.
@@ -190,7 +212,8 @@ file(RELATIVE_PATH PARTICLES_PROGRAM_FROM_HERE /${CMAKE_INSTALL_LIBEXECDIR}/xscr
 configure_file(${packaging_dir}/xscreensaver/particles.in ${CMAKE_BINARY_DIR}/packaging/xscreensaver/particles @ONLY)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/xscreensaver/particles
         DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
-install(FILES ${packaging_dir}/xscreensaver/particles.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/xscreensaver/particles.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 
 # The Debian package: dependencies from the libraries the program links
 # (dpkg-shlibdeps), files owned by root, control files with Debian's modes.

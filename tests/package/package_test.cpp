@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command.h"
+#include "settings.h"
 
 namespace {
 
@@ -72,33 +73,35 @@ TEST(CommandLine, AnswersHelpAndVersionRefusesAnythingElse) {
 // draw: each value the program takes gets it as far as the display (none
 // here), anything else is refused with one line and 2 before it looks.
 TEST(CommandLine, TakesEveryOptionWithItsValuesAndRefusesOthersAndRepeats) {
-    const std::vector<std::pair<std::string, std::vector<std::string>>> options = {
-        {"--tails", {"short", "medium", "long"}},
-        {"--particle-size", {"small", "medium", "big"}},
-        {"--start", {"random", "horizontal", "vertical", "explosion"}},
-        {"--detection", {"16", "32", "64"}},
-        {"--forces", {"normal", "strong", "super-strong"}},
-        {"--repulsion-every", {"2000", "10000", "65000"}},
-        {"--repulsion-limit", {"20", "50", "100", "none"}},
-        {"--window", {"400x300", "640x480", "800x600", "desktop"}},
-        {"--zoom", {"1", "2", "4"}},
-        {"--count", {"100", "300", "600"}},
-        {"--colours", {"old-movie", "gas-fire", "ice-blue", "lime-green", "cherry-red", "orange-fire"}},
-        {"--colors", {"old-movie", "orange-fire"}},
-        {"--seed", {"0", "1", "0x1f", "DEADBEEF", "ffffffff"}},
-        {"--fps", {"0", "1", "30", "1000"}},
-        {"--monitor", {"0", "3"}},
-        {"--window-id", {"1", "4194305", "0x400001"}},
+    struct Option {
+        std::string name;
+        std::vector<std::string> values;
+        bool together; // given in the one command line with one of each
     };
+    // Each group of the option table with every word of its buttons, and by
+    // its other name with the first and the last.
+    std::vector<Option> options;
+    for (const OptionGroup &g : OPTION_GROUPS) {
+        std::vector<std::string> words;
+        for (int b = 0; b < g.buttonCount; ++b) words.push_back(g.buttons[b].word);
+        options.push_back({g.option, words, true});
+        if (g.alias) options.push_back({g.alias, {words.front(), words.back()}, false});
+    }
+    const std::vector<Option> others = {
+        {"--seed", {"0", "1", "0x1f", "DEADBEEF", "ffffffff"}, true},
+        {"--fps", {"0", "1", "30", "1000"}, true},
+        {"--monitor", {"0", "3"}, false},
+        {"--window-id", {"1", "4194305", "0x400001"}, false},
+    };
+    options.insert(options.end(), others.begin(), others.end());
     const std::string noDisplay = "particles: cannot open display: DISPLAY is not set\n";
     std::vector<CommandLineCase> cases;
     std::vector<std::string> everything;
-    for (const auto &[option, values] : options) {
+    for (const auto &[option, values, together] : options) {
         for (const std::string &value : values) cases.push_back({{option, value}, 1, "", noDisplay});
         // Repeated, even with the same value: refused, not the last one taken.
         cases.push_back({{option, values[0], option, values[0]}, 2, "", "particles: " + option + " given twice\n"});
-        if (option != "--window-id" && option != "--monitor" && option != "--colors")
-            everything.insert(everything.end(), {option, values.back()});
+        if (together) everything.insert(everything.end(), {option, values.back()});
     }
     cases.push_back({everything, 1, "", noDisplay});
     for (const char *flag : {"--root", "--show-fps"}) {
@@ -162,47 +165,6 @@ std::vector<std::string> words(const std::string &text) {
     return out;
 }
 
-// Every command line the screensaver's settings can make from the program's
-// description: each option of each choice, the frame rate's ends and
-// default, the readout, and one of each choice together. The program takes
-// them all (and then looks for the display, which is not there).
-TEST(ScreensaverSettings, EveryValueTheyCanGiveIsTaken) {
-    const std::string xml = slurp(fs::path(PARTICLES_SOURCE_DIR) / "packaging/xscreensaver/particles.xml");
-    ASSERT_FALSE(xml.empty());
-    const std::regex command(R"re(<command arg="([^"]*)"/>)re"), argSet(R"re(arg-set="([^"]*)")re"),
-        number(R"re(<number[^>]*arg="([^"]*)"[^>]*low="(\d+)"[^>]*high="(\d+)"[^>]*default="(\d+)")re");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(xml, m, command));
-    const std::string base = m[1];
-    EXPECT_EQ(base, "--root");
-    std::vector<std::string> lines;
-    std::set<std::string> options; // each option once, for the line with one of each
-    std::string together = base;
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), argSet); it != std::sregex_iterator(); ++it) {
-        const std::string arg = (*it)[1];
-        lines.push_back(base + " " + arg);
-        if (options.insert(words(arg)[0]).second) together += " " + arg;
-    }
-    EXPECT_EQ(lines.size(), 29u) << "the choices' options other than their defaults, and the readout";
-    ASSERT_TRUE(std::regex_search(xml, m, number));
-    const std::string fps = m[1];
-    EXPECT_EQ(fps, "--fps %");
-    EXPECT_EQ(m[4].str(), "30");
-    for (int i : {2, 3, 4}) {
-        const std::string value = fps.substr(0, fps.find('%')) + m[i].str();
-        lines.push_back(base + " " + value);
-        if (i == 4) together += " " + value;
-    }
-    lines.push_back(together);
-    for (const std::string &line : lines) {
-        std::vector<std::string> argv = {PARTICLES_PROGRAM};
-        for (const std::string &w : words(line)) argv.push_back(w);
-        const command::Result r = command::run(argv, {"DISPLAY", "XSCREENSAVER_WINDOW"});
-        EXPECT_EQ(r.status, 1) << line << ": " << r.err;
-        EXPECT_EQ(r.err, "particles: cannot open display: DISPLAY is not set\n") << line;
-    }
-}
-
 // One install of the build tree into a scratch prefix for each test.
 class Installed : public ::testing::Test {
 protected:
@@ -262,6 +224,147 @@ TEST_F(Installed, TheScreensaversWayInStartsTheProgramAtThirtyFramesASecond) {
         const command::Result r = command::run(argv, {"DISPLAY", "XSCREENSAVER_WINDOW"});
         EXPECT_EQ(r.err, err) << command::describe(argv);
     }
+}
+
+// Every command line the screensaver's settings, as installed, can make:
+// each option of each choice, the frame rate's ends and default, the
+// readout, and one of each choice together. The program takes them all (and
+// then looks for the display, which is not there).
+TEST_F(Installed, EveryValueTheScreensaversSettingsCanGiveIsTaken) {
+    const std::string xml = slurp(prefix / "share/xscreensaver/config/particles.xml");
+    ASSERT_FALSE(xml.empty());
+    const std::regex command(R"re(<command arg="([^"]*)"/>)re"), argSet(R"re(arg-set="([^"]*)")re"),
+        number(R"re(<number[^>]*arg="([^"]*)"[^>]*low="(\d+)"[^>]*high="(\d+)"[^>]*default="(\d+)")re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(xml, m, command));
+    const std::string base = m[1];
+    EXPECT_EQ(base, "--root");
+    std::vector<std::string> lines;
+    std::set<std::string> options; // each option once, for the line with one of each
+    std::string together = base;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), argSet); it != std::sregex_iterator(); ++it) {
+        const std::string arg = (*it)[1];
+        lines.push_back(base + " " + arg);
+        if (options.insert(words(arg)[0]).second) together += " " + arg;
+    }
+    // Every button of the table but the one a choice shows by default, and the readout.
+    size_t choices = 1;
+    for (const OptionGroup &g : OPTION_GROUPS) choices += static_cast<size_t>(g.buttonCount - 1);
+    EXPECT_EQ(lines.size(), choices) << "the choices' options other than their defaults, and the readout";
+    ASSERT_TRUE(std::regex_search(xml, m, number));
+    const std::string fps = m[1];
+    EXPECT_EQ(fps, "--fps %");
+    EXPECT_EQ(m[4].str(), "30");
+    for (int i : {2, 3, 4}) {
+        const std::string value = fps.substr(0, fps.find('%')) + m[i].str();
+        lines.push_back(base + " " + value);
+        if (i == 4) together += " " + value;
+    }
+    lines.push_back(together);
+    for (const std::string &line : lines) {
+        std::vector<std::string> argv = {(prefix / "bin/particles").string()};
+        for (const std::string &w : words(line)) argv.push_back(w);
+        const command::Result r = command::run(argv, {"DISPLAY", "XSCREENSAVER_WINDOW"});
+        EXPECT_EQ(r.status, 1) << line << ": " << r.err;
+        EXPECT_EQ(r.err, "particles: cannot open display: DISPLAY is not set\n") << line;
+    }
+}
+
+// The options the program's --help lists: "  --fps N ...", one a line.
+std::vector<std::string> optionsOfTheHelp(const std::string &program) {
+    const command::Result help = command::run({program, "--help"});
+    std::vector<std::string> options;
+    const std::regex line(R"re(^  (--[a-z][a-z-]*))re");
+    std::istringstream in(help.out);
+    std::smatch m;
+    for (std::string text; std::getline(in, text);)
+        if (std::regex_search(text, m, line)) options.push_back(m[1]);
+    return options;
+}
+
+// The screensaver's window is filled unless another size is chosen: there
+// "desktop" is the window size a choice shows by default.
+int32_t saverDefault(const OptionGroup &g) {
+    return g.choice == &Settings::windowChoice ? ID_WINDOW_DESKTOP : DEFAULT_SETTINGS.*g.choice;
+}
+
+// The installed manual page and screensaver settings against the option
+// table and the program: each group with its option, other name and every
+// value in the table's order, and the program's other options, no more.
+TEST_F(Installed, TheManualPageAndTheScreensaversSettingsListTheOptionsOfTheTableAndTheProgram) {
+    const std::vector<std::string> helped = optionsOfTheHelp((prefix / "bin/particles").string());
+    ASSERT_GT(helped.size(), static_cast<size_t>(OPTION_GROUP_COUNT)) << "no options in --help";
+    std::set<std::string> others(helped.begin(), helped.end());
+    for (const OptionGroup &g : OPTION_GROUPS) {
+        EXPECT_EQ(others.erase(g.option), 1u) << g.option << " is not in --help";
+        if (g.alias) {
+            EXPECT_EQ(others.erase(g.alias), 1u) << g.alias << " is not in --help";
+        }
+    }
+
+    // The page as man shows it, a paragraph a line: each option's tag
+    // ("--zoom 1|2|4") and what follows it up to the next.
+    const command::Result man = command::run({"man", "-l", (prefix / "share/man/man6/particles.6.gz").string()},
+                                             {"MANWIDTH=1000", "MAN_KEEP_FORMATTING", "MANPAGER=cat", "PAGER=cat"});
+    ASSERT_EQ(man.status, 0) << man.err;
+    const size_t from = man.out.find("\nOPTIONS\n"), to = man.out.find("\nENVIRONMENT\n");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << man.out;
+    std::vector<std::pair<std::string, std::string>> tags; // option, the rest of its paragraph
+    {
+        std::istringstream in(man.out.substr(from, to - from));
+        const std::regex tag(R"re(^       (--[a-z][a-z-]*) ?(.*)$)re");
+        std::smatch m;
+        for (std::string line; std::getline(in, line);) {
+            if (std::regex_match(line, m, tag)) tags.emplace_back(m[1], m[2]);
+            else if (!tags.empty() && line.rfind("              ", 0) == 0) tags.back().second += " " + line.substr(14);
+        }
+    }
+    ASSERT_GE(tags.size(), static_cast<size_t>(OPTION_GROUP_COUNT)) << man.out;
+    for (int g = 0; g < OPTION_GROUP_COUNT; ++g) {
+        const OptionGroup &group = OPTION_GROUPS[g];
+        SCOPED_TRACE(group.option);
+        std::string values;
+        for (int b = 0; b < group.buttonCount; ++b) values += (b ? "|" : "") + std::string(group.buttons[b].word);
+        EXPECT_EQ(tags[g].first, group.option);
+        EXPECT_EQ(tags[g].second.rfind(values + " ", 0), 0u) << tags[g].second;
+        if (group.alias) {
+            EXPECT_NE(tags[g].second.find(group.alias), std::string::npos) << tags[g].second;
+        }
+    }
+    std::set<std::string> paged;
+    for (size_t t = OPTION_GROUP_COUNT; t < tags.size(); ++t) paged.insert(tags[t].first);
+    EXPECT_EQ(paged, others) << "the manual page's other options against --help's";
+
+    // The settings: a choice per group, named by its option, offering the
+    // group's buttons by their words, each but the default with its option.
+    const std::string xml = slurp(prefix / "share/xscreensaver/config/particles.xml");
+    const std::regex select(R"re(<select id="([^"]*)">([\s\S]*?)</select>)re"),
+        option(R"re(<option id="([^"]*)" _label="([^"]*)"( arg-set="([^"]*)")?/>)re");
+    std::vector<std::smatch> selects(std::sregex_iterator(xml.begin(), xml.end(), select), std::sregex_iterator());
+    ASSERT_EQ(selects.size(), static_cast<size_t>(OPTION_GROUP_COUNT)) << xml;
+    for (int g = 0; g < OPTION_GROUP_COUNT; ++g) {
+        const OptionGroup &group = OPTION_GROUPS[g];
+        SCOPED_TRACE(group.option);
+        EXPECT_EQ("--" + selects[g][1].str(), group.option);
+        const std::string body = selects[g][2];
+        std::vector<std::smatch> offered(std::sregex_iterator(body.begin(), body.end(), option),
+                                         std::sregex_iterator());
+        ASSERT_EQ(offered.size(), static_cast<size_t>(group.buttonCount)) << body;
+        for (int b = 0; b < group.buttonCount; ++b) {
+            const OptionButton &button = group.buttons[b];
+            EXPECT_EQ(offered[b][1].str(), button.word);
+            EXPECT_NE(offered[b][2].str().find(button.caption), std::string::npos) << offered[b][2];
+            if (button.id == saverDefault(group)) {
+                EXPECT_FALSE(offered[b][3].matched) << button.word << " is the default";
+            } else {
+                EXPECT_EQ(offered[b][4].str(), std::string(group.option) + " " + button.word);
+            }
+        }
+    }
+    // The frame rate and the readout, by options the program has.
+    for (const char *arg : {"arg=\"--fps %\"", "arg-set=\"--show-fps\""})
+        EXPECT_NE(xml.find(arg), std::string::npos) << arg;
+    EXPECT_TRUE(others.count("--fps") && others.count("--show-fps"));
 }
 
 TEST_F(Installed, DesktopEntryAndMetainfoPassTheirValidators) {
@@ -324,6 +427,25 @@ TEST_F(Installed, IconsHaveTheirSizesAndAreWhatTheIconScriptDraws) {
         EXPECT_EQ(png, slurp(redrawn / (name + ".png"))) << "run resources/make_caticon.py --icons packaging/icons";
     }
     fs::remove_all(redrawn);
+}
+
+
+// README.md's option list, between its marker lines, is the one
+// particles-options writes from the option table (build/options.md, the
+// target readme-options): an option renamed in the table is renamed there.
+TEST(OptionLists, TheReadmesIsTheOneWrittenFromTheTable) {
+    const std::string written = slurp(PARTICLES_BUILD_DIR "/options.md");
+    ASSERT_FALSE(written.empty()) << "no " PARTICLES_BUILD_DIR "/options.md";
+    const std::string readme = slurp(PARTICLES_SOURCE_DIR "/README.md");
+    const std::string begin = "<!-- options begin -->\n", end = "\n<!-- options end -->\n";
+    const size_t from = readme.find("\n" + begin), to = readme.find(end);
+    ASSERT_NE(from, std::string::npos) << "README.md has no line " << begin;
+    ASSERT_NE(to, std::string::npos) << "README.md has no line " << end;
+    ASSERT_LT(from, to) << "README.md's options end before they begin";
+    EXPECT_EQ(readme.find("\n" + begin, from + 1), std::string::npos) << "README.md's options begin twice";
+    const size_t start = from + 1 + begin.size();
+    EXPECT_EQ(readme.substr(start, to + 1 - start), written)
+        << "put " PARTICLES_BUILD_DIR "/options.md (cmake --build BUILD --target readme-options) between the markers";
 }
 
 } // namespace
