@@ -28,14 +28,16 @@ if(WIN32)
   target_include_directories(particles PRIVATE ${PARTICLES_GENERATED_DIR})
 
   # The zip: particles.exe, the same file as particles.scr for the
-  # screensaver, and a short README.txt with Windows line ends.
+  # screensaver, a short README.txt and the licence as LICENSE.txt, both
+  # with Windows line ends.
   configure_file(${packaging_dir}/README.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE DOS)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE DOS)
   install(TARGETS particles RUNTIME DESTINATION .)
   # Copied from the installed (and, for CPack, stripped) program, so that the
   # two stay the same bytes.
   install(CODE "file(COPY_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/particles.exe\"
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/particles.scr\")")
-  install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
   set(CPACK_SYSTEM_NAME win32)
 
   # The installer (NSIS, run here by Debian's makensis): the same files
@@ -55,7 +57,8 @@ if(WIN32)
   # The program lies at the top of the install folder, not in bin\ where
   # CPack points the Start-menu entry unless told otherwise.
   set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-  set(CPACK_RESOURCE_FILE_LICENSE ${packaging_dir}/copyright)
+  # The licence page shows the same text before anything is installed.
+  set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt)
   set(CPACK_NSIS_DISPLAY_NAME "Virudarazed's Particles")
   set(CPACK_NSIS_PACKAGE_NAME "Virudarazed's Particles")
   set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/caticon.ico)

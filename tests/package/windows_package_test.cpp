@@ -189,10 +189,18 @@ protected:
     }
 };
 
-TEST_F(WindowsZip, HoldsTheProgramAndAShortTextWithWindowsLineEnds) {
+// `text` with each line feed after a carriage return, as Windows ends lines.
+std::string withWindowsLineEnds(const std::string &text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? "\r\n" : std::string(1, c);
+    return out;
+}
+
+TEST_F(WindowsZip, HoldsTheProgramAShortTextAndTheLicenceWithWindowsLineEnds) {
     const std::string folder = "particles-" PARTICLES_VERSION "-win32/";
     EXPECT_EQ(std::set<std::string>(listing.begin(), listing.end()),
-              (std::set<std::string>{folder + "README.txt", folder + "particles.exe", folder + "particles.scr"}));
+              (std::set<std::string>{folder + "LICENSE.txt", folder + "README.txt", folder + "particles.exe",
+                                     folder + "particles.scr"}));
     // The screensaver is the program under another name: the same bytes.
     EXPECT_EQ(slurp(unpacked("particles.scr")), slurp(unpacked("particles.exe")));
     const Bytes text = slurp(unpacked("README.txt"));
@@ -203,6 +211,11 @@ TEST_F(WindowsZip, HoldsTheProgramAndAShortTextWithWindowsLineEnds) {
             ASSERT_TRUE(i > 0 && readme[i - 1] == '\r') << "bare line feed at byte " << i;
         }
     }
+    // The licence is the source tree's, line for line.
+    const Bytes source = slurp(PARTICLES_SOURCE_DIR "/LICENSE"), shipped = slurp(unpacked("LICENSE.txt"));
+    ASSERT_FALSE(source.empty());
+    EXPECT_EQ(std::string(shipped.begin(), shipped.end()),
+              withWindowsLineEnds(std::string(source.begin(), source.end())));
 }
 
 TEST_F(WindowsZip, ProgramCarriesItsVersionBesideTheIconAndTheDialog) {
@@ -255,6 +268,32 @@ TEST_F(WindowsZip, ProgramCarriesItsVersionBesideTheIconAndTheDialog) {
     ASSERT_EQ(translation.size(), 4u);
     EXPECT_EQ(get16(translation, 0), 0x0409u);
     EXPECT_EQ(get16(translation, 2), 1200u);
+}
+
+// The installer shows the licence before it installs anything: its licence
+// page is the source tree's LICENSE, with Windows line ends.
+TEST(WindowsInstaller, ItsLicencePageIsTheLicence) {
+    ASSERT_TRUE(command::available("makensis")) << "needs nsis";
+    const fs::path work = fs::path(testing::TempDir()) / ("particles_setup_" + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::vector<std::string> argv = {"cpack", "-G", "NSIS", "--config", PARTICLES_WIN32_DIR "/CPackConfig.cmake",
+                                           "-B", work.string()};
+    const command::Result made = command::run(argv);
+    ASSERT_EQ(made.status, 0) << command::describe(argv) << "\n" << made.out << made.err;
+    // The script CPack gave makensis names the page's text.
+    const Bytes script = slurp(work / "_CPack_Packages/win32/NSIS/project.nsi");
+    const std::string nsi(script.begin(), script.end());
+    const std::string page = "!insertmacro MUI_PAGE_LICENSE \"";
+    const size_t at = nsi.find(page);
+    ASSERT_NE(at, std::string::npos) << "no licence page";
+    const size_t from = at + page.size();
+    const fs::path shown = nsi.substr(from, nsi.find('"', from) - from);
+    const Bytes source = slurp(PARTICLES_SOURCE_DIR "/LICENSE"), text = slurp(shown);
+    ASSERT_FALSE(source.empty());
+    EXPECT_EQ(std::string(text.begin(), text.end()), withWindowsLineEnds(std::string(source.begin(), source.end())))
+        << shown;
+    fs::remove_all(work);
 }
 
 } // namespace
