@@ -255,9 +255,13 @@ TEST_F(OptionsTest, ANewStartPatternKeepsThePictureACountChangeClearsIt) {
 }
 
 TEST_F(OptionsTest, ResetRestoresEveryDefault) {
-    for (int32_t id : {ID_TAILS_SHORT, ID_SIZE_BIG, ID_START_HORIZONTAL, ID_WINDOW_800, ID_ZOOM_4X, ID_COUNT_600,
-                       ID_DETECT_64, ID_FORCE_SUPER, ID_REPULSION_65000, ID_LIMIT_NONE, ID_COLOUR_OLD_MOVIE})
-        click(id);
+    // Every group away from its default: its last button, or its first where
+    // the last is the default.
+    for (const OptionGroup &g : OPTION_GROUPS) {
+        const int32_t last = g.buttons[g.buttonCount - 1].id;
+        click(last == DEFAULT_SETTINGS.*g.choice ? g.buttons[0].id : last);
+    }
+    for (const OptionGroup &g : OPTION_GROUPS) ASSERT_NE(settings().*g.choice, DEFAULT_SETTINGS.*g.choice) << g.caption;
     for (int f = 0; f < 5; ++f) computeFrame();
     const OptionEffect e = click(ID_RESET);
     EXPECT_TRUE(e.markAll);
@@ -312,14 +316,21 @@ TEST_F(OptionsTest, TheTableMatchesTheDialogsButtons) {
     EXPECT_TRUE(isDialogButton(ID_REPULSION_NOW));
     EXPECT_TRUE(isDialogButton(ID_RESET));
     EXPECT_FALSE(isDialogButton(14));
-    // The defaults are the buttons marked as such.
+    // Each group's default is one of its own buttons, and what the button
+    // stands for is what the defaults hold: the value the group writes, or
+    // for the window and the zoom (options.cpp) the size and the shift.
     const Settings &d = DEFAULT_SETTINGS;
-    EXPECT_EQ(findOptionButton(d.tailsChoice)->value, d.fadeAmount);
-    EXPECT_EQ(findOptionButton(d.countChoice)->value, d.particleCount);
-    EXPECT_EQ(findOptionButton(d.detectChoice)->value, d.detectDistance);
-    EXPECT_EQ(findOptionButton(d.forceChoice)->value, d.forceShift);
-    EXPECT_EQ(findOptionButton(d.repulsionChoice)->value, d.repulsionPeriod);
-    EXPECT_EQ(findOptionButton(d.limitChoice)->value, d.crowdLimit);
+    for (const OptionGroup &g : OPTION_GROUPS) {
+        const OptionGroup *in = nullptr;
+        const OptionButton *b = findOptionButton(d.*g.choice, &in);
+        ASSERT_NE(b, nullptr) << g.caption;
+        EXPECT_EQ(in, &g) << g.caption;
+        if (g.value) {
+            EXPECT_EQ(b->value, d.*g.value) << g.caption;
+        }
+    }
+    EXPECT_EQ(findOptionButton(d.windowChoice)->value, d.imageWidth);
+    EXPECT_EQ(findOptionButton(d.windowChoice)->value2, d.imageHeight);
     EXPECT_EQ(findOptionButton(d.zoomChoice)->value, d.zoomShift);
 }
 
