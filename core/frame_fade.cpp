@@ -6,17 +6,7 @@
 #include "frame.h"
 #include "frame_lit.h"
 #include "frame_paths.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSE2__) && defined(__GNUC__)
-#include <immintrin.h>
-#define PARTICLES_HAVE_AVX2 1
-#endif
-#if defined(__ARM_NEON)
-#include <arm_neon.h>
-#endif
+#include "simd.h"
 
 namespace {
 
@@ -141,8 +131,7 @@ inline unsigned vlitHalves(Vec a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, v
 } // namespace
 
 #if defined(PARTICLES_HAVE_AVX2)
-#pragma GCC push_options
-#pragma GCC target("avx2")
+PARTICLES_AVX2_BEGIN
 
 namespace {
 namespace avx2lanes {
@@ -200,7 +189,7 @@ inline unsigned vlitHalves(Vec a) {
 } // namespace avx2lanes
 } // namespace
 
-#pragma GCC pop_options
+PARTICLES_AVX2_END
 #endif
 
 uint32_t fadeImageSse2() {

@@ -5,17 +5,7 @@
 #include "frame_lit.h"
 #include "frame_paths.h"
 #include "frame_step.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSE2__) && defined(__GNUC__)
-#include <immintrin.h>
-#define PARTICLES_HAVE_AVX2 1
-#endif
-#if defined(__ARM_NEON)
-#include <arm_neon.h>
-#endif
+#include "simd.h"
 
 void stepParticlesScalar() {
     litChunksBeforePlots();
@@ -196,8 +186,7 @@ void scanPairNeon(const ScanCopy &copy, uint32_t n, uint32_t distance, const Par
 #endif // __ARM_NEON
 
 #if defined(PARTICLES_HAVE_AVX2)
-#pragma GCC push_options
-#pragma GCC target("avx2")
+PARTICLES_AVX2_BEGIN
 
 uint32_t sumLanes256(__m256i v) {
     return sumLanes(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
@@ -251,7 +240,7 @@ __attribute__((noinline)) void scanPairAvx2(const ScanCopy &copy, uint32_t n, ui
     b = {sumLanes256(l.sumRowB), sumLanes256(l.sumColB), end - sumLanes256(l.outB)};
 }
 
-#pragma GCC pop_options
+PARTICLES_AVX2_END
 #endif
 
 // Two particles per pass over the copy. The copy lags behind the particle
