@@ -109,7 +109,6 @@ void restoreForStage(int index, Stage stage) {
                     16 * size_t{snap.state.fields.settings.particleCount});
     }
     restoreFields(snap.state.fields);
-    restoreLitChunks(snap.state.lit);
 }
 
 void runVariant(Stage stage, Variant variant, Snapshot &snap) {

@@ -69,9 +69,10 @@ Frames &framesOf(const Scenario &scenario, int shift) {
         const LitChunks *lit = litChunks();
         f.litWordsPerRow = lit ? lit->wordsPerRow : 0;
         f.litRows = lit ? std::min<uint32_t>(lit->rows, s.imageHeight) : 0;
-        f.lit.emplace_back(lit ? lit->words : nullptr, lit ? lit->words + size_t{lit->wordsPerRow} * f.litRows : nullptr);
-        f.changed.emplace_back(lit ? lit->changed : nullptr,
-                               lit ? lit->changed + size_t{lit->wordsPerRow} * f.litRows : nullptr);
+        f.lit.emplace_back(lit ? lit->words() : nullptr,
+                           lit ? lit->words() + size_t{lit->wordsPerRow} * f.litRows : nullptr);
+        f.changed.emplace_back(lit ? lit->changed() : nullptr,
+                               lit ? lit->changed() + size_t{lit->wordsPerRow} * f.litRows : nullptr);
     }
     const PaletteEntry *palette = currentPalette();
     for (int i = 0; i < 256; ++i)

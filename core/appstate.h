@@ -1,13 +1,15 @@
 // The core's part of the program's one record: the settings, the random
-// state, the current work block, the frame step's scratch values and the
-// layout. Every part of the program reads and writes it directly; the window
-// side keeps its handles and the dialog's state in its own part
-// (ShellState, shell/shell.h). AppState{} is the start state.
+// state, the current work block, the frame step's scratch values and its
+// record of lit chunks, and the layout. Every part of the program reads and
+// writes it directly; the window side keeps its handles and the dialog's
+// state in its own part (ShellState, shell/shell.h). AppState{} is the start
+// state.
 #pragma once
 
 #include <cstdint>
 
 #include "layout.h"
+#include "lit_chunks.h"
 #include "particles.h"
 #include "random.h"
 #include "settings.h"
@@ -29,6 +31,9 @@ struct AppState {
     uint32_t sumRow = 0;
     uint32_t sumCol = 0;
     uint32_t neighbourCount = 0;
+
+    // Which chunks of the image the last fade left lit and changed.
+    LitChunks lit = {};
 
     ScreenLayout layout = {};
 };

@@ -47,6 +47,7 @@ void fadeImageScalar() {
     uint32_t wordsPerRow = 0;
     uint64_t *changed = nullptr;
     uint64_t *lit = beginLitChunks(s.imageWidth, s.imageHeight + 3, wordsPerRow, changed);
+    if (!lit) return;
     litChunksFromBytes(appState.image, s.imageWidth, 0, s.imageHeight + 3, lit, changed, wordsPerRow);
     finishLitChunks();
 }
@@ -64,7 +65,7 @@ template <typename Pass> uint32_t fadeRecorded(const Settings &s, Pass pass) {
     uint64_t *lit = beginLitChunks(s.imageWidth, rows, wordsPerRow, changed);
     if (!lit) input = nullptr; // its words went with the old block
     const uint32_t serial = pass(lit, changed, wordsPerRow, input);
-    finishLitChunks();
+    if (lit) finishLitChunks();
     return serial;
 }
 

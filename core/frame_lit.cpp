@@ -1,51 +1,35 @@
-// Which chunks of 16 pixels of the image hold a pixel other than 0, as the
-// fade leaves them (frame.h): one bit a chunk, the rows' words side by side.
+// The record of lit chunks (appState.lit, lit_chunks.h) as the fade writes
+// it and the plots mark it.
 //
 // Two records are kept, the last fade's and the one the next fade writes.
 // The plots mark their bytes' chunks into the last one, which then says
 // which chunks of the image the next fade may find lit: the chunks it
-// leaves clear are black, and that fade need not read them.
+// leaves clear are black, and that fade need not read them. When the fade
+// is done its record becomes the last.
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "appstate.h"
 #include "frame.h"
 #include "frame_lit.h"
 
-PlotMarks plotMarks = {};
-
 namespace {
 
-uint64_t *words = nullptr;
-size_t capacity = 0; // in words: both records
-size_t half = 0;     // words of one record's lit (or changed) bits
-uint32_t current = 0; // the record of the last fade: 0 or 1
-LitChunks record = {};
-bool trusted = false; // record says what the image holds, and may be handed out
-bool known = false;   // record, with the plots marked in, covers every byte not 0
-uint64_t frames = 0;  // fades recorded, and a gap for every write of another kind
-
-// Dense pictures: the presentation draws them whole anyway, and recording
-// costs their fade more than reading the record saves it. Where the last
-// record found more than one chunk in DENSE_LIT[zoomShift] lit, only one
-// fade in RECHECK_FADES records, to tell when the picture thins out. At 1x
-// the presentation takes no record of a picture lit in more than one chunk
-// in 8, and the defaults' picture (about one in 4.5 lit) took the frame step
-// 4% longer recorded every fade than now and then; at 2x and 4x a record of
-// up to one chunk in 4 lit still spares the presentation its comparisons.
-constexpr size_t DENSE_LIT[3] = {8, 4, 4};
+// Dense pictures (denseAt): the presentation draws them whole anyway, and
+// recording costs their fade more than reading the record saves it. Where
+// the last record found the picture dense, only one fade in RECHECK_FADES
+// records, to tell when it thins out. At 1x the defaults' picture (about
+// one chunk in 4.5 lit) took the frame step 4% longer recorded every fade
+// than now and then.
 constexpr uint32_t RECHECK_FADES = 16;
-bool lastDense = false;
-uint32_t unrecorded = 0;
-bool always = false;
-
-uint64_t *recordWords(uint32_t which) { return words + 2 * half * which; }
 
 } // namespace
 
 bool litChunksWanted() {
-    if (always || !lastDense || ++unrecorded >= RECHECK_FADES) {
-        unrecorded = 0;
+    LitChunks &l = appState.lit;
+    if (l.everyFade || !l.dense || ++l.unrecorded >= RECHECK_FADES) {
+        l.unrecorded = 0;
         return true;
     }
     forgetLitChunks(); // this fade's picture goes unrecorded
@@ -53,60 +37,57 @@ bool litChunksWanted() {
 }
 
 void recordLitChunksOnEveryFade(bool on) {
-    always = on;
-    lastDense = false;
+    appState.lit.everyFade = on;
+    appState.lit.dense = false;
 }
 
 uint32_t litWordsPerRow(uint32_t width) { return (width + 16 * 64 - 1) / (16 * 64); }
 
 const uint64_t *litChunksBeforeFade(uint32_t width, uint32_t rows) {
-    if (!known || record.width != width || record.rows != rows) return nullptr;
-    return record.words;
+    const LitChunks &l = appState.lit;
+    if (!l.known || l.width != width || l.rows != rows) return nullptr;
+    return l.words();
 }
 
 uint64_t *beginLitChunks(uint32_t width, uint32_t rows, uint32_t &wordsPerRow, uint64_t *&changed) {
-    trusted = false;
+    LitChunks &l = appState.lit;
+    l.holds = false;
+    l.marking = false;
     changed = nullptr;
-    plotMarks.words = nullptr;
     wordsPerRow = litWordsPerRow(width);
-    const size_t perRecord = size_t{wordsPerRow} * rows, need = 4 * perRecord;
-    if (need > capacity) {
-        known = false; // the last record goes with the old words
-        delete[] words;
-        capacity = 0;
-        half = 0;
-        // Not a work block: the runtime's heap, and no end of the program
-        // where there is no memory for it.
-        words = new (std::nothrow) uint64_t[need];
-        if (!words) return nullptr;
-        capacity = need;
-    }
-    if (perRecord != half) known = false; // the records are laid out anew
-    half = perRecord;
-    const uint32_t next = known ? 1 - current : 0;
-    uint64_t *lit = recordWords(next);
-    std::memset(lit, 0, 2 * half * sizeof(uint64_t));
-    changed = lit + half;
+    const size_t perRecord = size_t{wordsPerRow} * rows;
     // The last record stays readable, as litChunksBeforeFade() gave it,
-    // until this one is finished.
-    current = next;
-    known = false; // until this record is finished
-    record = {lit, changed, wordsPerRow, rows, width, ++frames};
-    return lit;
+    // until this one is finished. Not a work block: the runtime's heap, and
+    // no end of the program where there is no memory for it.
+    try {
+        l.next.assign(2 * perRecord, 0);
+    } catch (const std::bad_alloc &) {
+        l.next = {};
+        l.known = false;
+        return nullptr;
+    }
+    l.known = false; // until this record is finished
+    l.image = appState.image;
+    l.width = width;
+    l.rows = rows;
+    l.wordsPerRow = wordsPerRow;
+    l.frame += 1;
+    changed = l.next.data() + perRecord;
+    return l.next.data();
 }
 
 void finishLitChunks() {
-    trusted = words != nullptr;
-    known = trusted;
-    if (!trusted) return;
-    const uint32_t chunks = (record.width + 15) / 16;
+    LitChunks &l = appState.lit;
+    std::swap(l.last, l.next);
+    l.holds = l.known = true;
+    const uint32_t chunks = (l.width + 15) / 16;
     size_t lit = 0;
     // Most words of a desktop picture's record are 0: the count (a library
     // call, the instruction not being in the baseline set) only where not.
-    for (size_t i = 0; i < size_t{record.wordsPerRow} * record.rows; ++i)
-        if (record.words[i]) lit += static_cast<size_t>(__builtin_popcountll(record.words[i]));
-    const uint32_t zoomShift = appState.settings.zoomShift < 3 ? appState.settings.zoomShift : 2;
-    lastDense = lit * DENSE_LIT[zoomShift] > size_t{chunks} * record.rows;
+    const uint64_t *words = l.words();
+    for (size_t i = 0; i < size_t{l.wordsPerRow} * l.rows; ++i)
+        if (words[i]) lit += static_cast<size_t>(__builtin_popcountll(words[i]));
+    l.dense = denseAt(appState.settings.zoomShift, lit, size_t{chunks} * l.rows);
 }
 
 void litChunksFromBytes(const uint8_t *image, uint32_t width, uint32_t first, uint32_t count, uint64_t *out,
@@ -127,68 +108,23 @@ void litChunksFromBytes(const uint8_t *image, uint32_t width, uint32_t first, ui
 }
 
 const LitChunks *litChunks() {
-    if (!trusted || record.width != appState.settings.imageWidth) return nullptr;
-    return &record;
+    const LitChunks &l = appState.lit;
+    if (!l.holds || l.width != appState.settings.imageWidth || l.image != appState.image) return nullptr;
+    return &l;
 }
 
 void forgetLitChunks() {
-    trusted = false;
-    known = false;
-    plotMarks.words = nullptr;
-    ++frames; // the next fade's changes are not of the last picture recorded
+    LitChunks &l = appState.lit;
+    l.holds = false;
+    l.known = false;
+    l.marking = false;
+    l.frame += 1; // the next fade's changes are not of the last picture recorded
 }
 
 void litChunksBeforePlots() {
-    trusted = false;
+    LitChunks &l = appState.lit;
+    l.holds = false;
     // The plots' bytes go into the last record: the next fade may then
     // pass over what it still says is black.
-    const Settings &s = appState.settings;
-    if (known && record.width == s.imageWidth && record.width != 0)
-        plotMarks = {const_cast<uint64_t *>(record.words), record.wordsPerRow, record.rows, record.width};
-    else
-        plotMarks.words = nullptr;
-}
-
-SavedLitChunks saveLitChunks() {
-    SavedLitChunks saved;
-    if (words) saved.words.assign(words, words + capacity);
-    saved.half = half;
-    saved.current = current;
-    saved.record = record;
-    saved.trusted = trusted;
-    saved.known = known;
-    saved.marking = plotMarks.words != nullptr;
-    saved.frames = frames;
-    saved.lastDense = lastDense;
-    saved.unrecorded = unrecorded;
-    return saved;
-}
-
-void restoreLitChunks(const SavedLitChunks &saved) {
-    if (saved.words.size() > capacity) {
-        delete[] words;
-        words = new (std::nothrow) uint64_t[saved.words.size()];
-        capacity = words ? saved.words.size() : 0;
-    }
-    if (!words || saved.words.empty()) {
-        half = 0;
-        record = {};
-        trusted = known = false;
-        plotMarks.words = nullptr;
-        frames = saved.frames;
-        return;
-    }
-    std::memcpy(words, saved.words.data(), saved.words.size() * sizeof(uint64_t));
-    half = saved.half;
-    current = saved.current;
-    record = saved.record;
-    record.words = recordWords(current);
-    record.changed = record.words + half;
-    trusted = saved.trusted;
-    known = saved.known;
-    plotMarks.words = nullptr;
-    if (saved.marking) plotMarks = {recordWords(current), record.wordsPerRow, record.rows, record.width};
-    frames = saved.frames;
-    lastDense = saved.lastDense;
-    unrecorded = saved.unrecorded;
+    l.marking = l.known && l.width == appState.settings.imageWidth && l.width != 0;
 }

@@ -1,14 +1,18 @@
-// The record of lit chunks behind litChunks() (frame.h), for the paths of
-// fadeImage(), which write it as they write the image.
+// How the paths of fadeImage() write the record of lit chunks
+// (appState.lit, lit_chunks.h) as they write the image, and how the plots
+// mark theirs into it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "appstate.h"
+
 // The words of the record for a pass of `rows` rows of `width` bytes, and
 // in `changed` those of the changed chunks, laid out alike in the same
 // block: cleared and not yet trusted; nullptr when there is no memory for
 // them (the fade then runs without a record, and litChunks() stays null).
+// Where it gives words, finishLitChunks() follows the fade.
 uint64_t *beginLitChunks(uint32_t width, uint32_t rows, uint32_t &wordsPerRow, uint64_t *&changed);
 
 // The fade has written every row's words: litChunks() hands them out.
@@ -42,27 +46,19 @@ void litChunksFromBytes(const uint8_t *image, uint32_t width, uint32_t first, ui
 // frames it numbers stay consecutive.
 void litChunksBeforePlots();
 
-// Where the plots mark the chunks they write: the last record's lit words
-// while it says what the image holds, else null.
-struct PlotMarks {
-    uint64_t *words;
-    uint32_t wordsPerRow;
-    uint32_t rows;
-    uint32_t width;
-};
-extern PlotMarks plotMarks;
-
 // Marks the chunks of a plot whose rows run from image row `row` up to
 // `height` rows, and in each from `left` columns before `col` to `right`
-// columns after it; bytes past a row's end are the next row's first ones,
-// and before its start the row before's last. Marks at least every chunk
-// written, perhaps one more.
+// columns after it, into the last record's lit words while it says what
+// the image holds (`marking`); bytes past a row's end are the next row's
+// first ones, and before its start the row before's last. Marks at least
+// every chunk written, perhaps one more.
 inline void markPlot(uint32_t row, uint32_t col, uint32_t height, uint32_t left, uint32_t right) {
-    const PlotMarks &m = plotMarks;
-    if (!m.words) return;
+    LitChunks &m = appState.lit;
+    if (!m.marking) return;
+    uint64_t *words = m.last.data();
     const uint32_t w = m.width;
     const auto mark = [&](uint32_t r, uint32_t c) {
-        if (r < m.rows) m.words[size_t{r} * m.wordsPerRow + c / 1024] |= uint64_t{1} << (c / 16 % 64);
+        if (r < m.rows) words[size_t{r} * m.wordsPerRow + c / 1024] |= uint64_t{1} << (c / 16 % 64);
     };
     if (col >= w) { // the column just past the row: the next row's first byte
         col -= w;

@@ -58,8 +58,8 @@ inline void plotParticle(uint32_t row, uint32_t col) {
     }
 }
 
-// Steps c to h of one particle, given its scan's sums (count >= 1, since the
-// particle counts itself). `p` holds the position before this frame's move.
+// The rest of one particle's update, from its centre to its plot, given its
+// scan's sums (count >= 1, since the particle counts itself). `p` holds the position before this frame's move.
 inline void finishParticle(Particle &p, uint32_t sumRow, uint32_t sumCol, uint32_t count, bool repulsion) {
     const Settings &s = appState.settings;
     const uint32_t cRow = (sumRow / count) << 8;

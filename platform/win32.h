@@ -6,11 +6,10 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <cstdint>
-
 // The X11 layer's one extension (win32_subset.h): GDI draws the whole
 // picture whatever it is told, so the hint is nothing here.
-inline void HintLitChunks(HDC, const VOID *, UINT, UINT, const uint64_t *, const uint64_t *, UINT, uint64_t) {}
+struct LitChunks;
+inline void HintLitChunks(HDC, const LitChunks *) {}
 #else
 #include "win32_subset.h"
 #endif

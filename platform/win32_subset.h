@@ -354,16 +354,14 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
                          int SrcHeight, const VOID *lpBits, const BITMAPINFO *lpbmi, UINT iUsage, DWORD rop);
 
 // The layer's one extension, no part of Win32 (platform/win32.h makes it
-// nothing on Windows). Until ReleaseDC, the StretchDIBits calls on `hdc`
-// may take the 8-bit rows at `base`, `pitch` bytes apart, as this says: for
-// each of the first `rows`, `wordsPerRow` words of `words`, bit k % 64 of
-// word k / 64 for the row's bytes [16k, 16k + 16) (the last chunk up to the
-// row's end); a clear bit promises those bytes are all 0. `changed` (or
-// null), laid out alike: a clear bit promises the bytes are what they were
-// when the hint numbered `frame` - 1 was given (0: no number). The picture
-// is still read where a lit bit is set and where no hint covers it.
-void WINAPI HintLitChunks(HDC hdc, const VOID *base, UINT pitch, UINT rows, const uint64_t *words,
-                          const uint64_t *changed, UINT wordsPerRow, uint64_t frame);
+// nothing on Windows): the frame step's record of lit chunks of the image
+// the following StretchDIBits calls on `hdc` draw, until ReleaseDC
+// (core/lit_chunks.h; null: none). A clear lit bit promises those 16 bytes
+// of `record->image` are all 0, a clear changed bit that they are what they
+// were at the record numbered one less. The picture is still read where a
+// lit bit is set and where the record covers no row.
+struct LitChunks;
+void WINAPI HintLitChunks(HDC hdc, const LitChunks *record);
 
 // Dialogs (implemented by the dialog part of the layer).
 HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,

@@ -74,9 +74,7 @@ void presentFrame() {
     HDC dc = GetDC(shellState.mainWindow);
     // Which chunks of the image are dark, as the frame step knows without
     // reading them.
-    if (const LitChunks *lit = litChunks())
-        HintLitChunks(dc, appState.image, lit->width, lit->rows < s.imageHeight ? lit->rows : s.imageHeight, lit->words,
-                      lit->changed, lit->wordsPerRow, lit->frame);
+    HintLitChunks(dc, litChunks());
     if (width % 4 == 0) {
         StretchDIBits(dc, l.imageLeft, l.imageTop, width << s.zoomShift, height << s.zoomShift, 0, 0, width, height,
                       appState.image, info, DIB_RGB_COLORS, SRCCOPY);

@@ -14,7 +14,6 @@
 struct FrameState {
     std::vector<uint8_t> block;
     AppState fields; // the pointers in it are those of the block it came from
-    SavedLitChunks lit; // the frame step's record of the image's lit chunks
 };
 
 // Bytes of the current block.
@@ -25,21 +24,24 @@ inline size_t currentBlockBytes() {
 
 inline FrameState captureState() {
     const auto *start = reinterpret_cast<const uint8_t *>(appState.header);
-    return {std::vector<uint8_t>(start, start + currentBlockBytes()), appState, saveLitChunks()};
+    return {std::vector<uint8_t>(start, start + currentBlockBytes()), appState};
 }
 
-// The values of a captured appState, the pointers into the current block kept.
+// The values of a captured appState, the record of lit chunks with them,
+// the pointers into the current block kept.
 inline void restoreFields(const AppState &from) {
-    AppState fields = from;
-    fields.header = appState.header;
-    fields.image = appState.image;
-    fields.particles = appState.particles;
-    appState = fields;
+    DibHeader *header = appState.header;
+    uint8_t *image = appState.image;
+    Particle *particles = appState.particles;
+    appState = from;
+    appState.header = header;
+    appState.image = image;
+    appState.particles = particles;
+    if (appState.lit.image) appState.lit.image = image;
 }
 
 // Puts a captured state back into the current block (of the same sizes).
 inline void restoreState(const FrameState &state) {
     std::memcpy(appState.header, state.block.data(), state.block.size());
     restoreFields(state.fields);
-    restoreLitChunks(state.lit);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/lit_chunks.h"
 #include "readout.h"
 #include "stretch.h"
 #include "surface.h"
@@ -88,17 +89,18 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
     return 1;
 }
 
-void WINAPI HintLitChunks(HDC hdc, const VOID *base, UINT pitch, UINT rows, const uint64_t *words,
-                          const uint64_t *changed, UINT wordsPerRow, uint64_t frame) {
+void WINAPI HintLitChunks(HDC hdc, const LitChunks *record) {
     auto *dc = reinterpret_cast<DeviceContext *>(hdc);
     WindowRecord *w = dc ? findWindow(dc->window ? dc->window->handle() : nullptr) : nullptr;
     if (!w) return;
-    // A hint whose rows have more chunks than bits says nothing.
-    if (!base || !words || pitch == 0 || uint64_t{wordsPerRow} * 64 * 16 < pitch) {
+    // No record, or one whose rows have more chunks than bits, says nothing.
+    if (!record || !record->image || !record->words() || record->width == 0 ||
+        uint64_t{record->wordsPerRow} * 64 * 16 < record->width) {
         w->dc.hint = {};
         return;
     }
-    w->dc.hint = {static_cast<const uint8_t *>(base), pitch, rows, words, changed, wordsPerRow, frame};
+    w->dc.hint = {record->image,       record->width,       record->rows, record->words(),
+                  record->changed(),   record->wordsPerRow, record->frame};
 }
 
 int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,

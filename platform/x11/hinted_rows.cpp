@@ -79,7 +79,7 @@ bool hintIsDense(const DrawCall &d, const LitHint *hint, int firstRow, int endRo
             hinted += static_cast<size_t>(d.s.chunkColumns);
         }
     }
-    return lit * DENSE_SHARE[d.shift] > hinted;
+    return denseAt(static_cast<uint32_t>(d.shift), lit, hinted);
 }
 
 const uint64_t *changesSinceLast(ShownCells &s, int cy, const uint8_t *source, const LitHint &hint,

@@ -357,7 +357,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
     size_t looked = 0, changes = 0;
     drawRows(d, hint, firstRow, endRow, looked, changes);
     if (d.dense) finishDenseDraw(d, firstRow, endRow);
-    if (looked) s.dense = changes * DENSE_SHARE[shift] > looked;
+    if (looked) s.dense = denseAt(static_cast<uint32_t>(shift), changes, looked);
     if (stream) lanes::finishStreaming();
     return true;
 }

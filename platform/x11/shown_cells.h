@@ -11,17 +11,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/lit_chunks.h"
 #include "stretch.h"
 #include "zoom_rows.h"
 
 namespace w32x {
-
-// A picture is dense when more than one chunk in DENSE_SHARE[shift]
-// changes: then comparing and converting piecemeal costs more than
-// converting whole rows. A chunk's conversion grows with the square of the
-// zoom and its comparison does not, so the share grows with the zoom; the
-// figures are measured with stretch_bench and program_bench.
-constexpr size_t DENSE_SHARE[3] = {8, 4, 2};
 
 inline int chunksPerTile(const ShownCells &s) { return (TILE_PIXELS_WIDE >> s.shift) / CHUNK_CELLS; }
 inline int tileRows(const ShownCells &s) { return TILE_PIXELS_HIGH >> s.shift; }
@@ -130,7 +124,7 @@ struct ChunkDraws {
 const uint64_t *hintedRow(const LitHint *hint, const uint8_t *source, int columns);
 
 // Whether the hint says the rows [firstRow, endRow) are lit as densely as a
-// dense picture changes.
+// dense picture changes (denseAt, core/lit_chunks.h).
 bool hintIsDense(const DrawCall &d, const LitHint *hint, int firstRow, int endRow);
 
 // The hint's changes for a hinted row, where they hold: for a row drawn

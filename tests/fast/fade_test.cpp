@@ -65,14 +65,14 @@ protected:
             for (uint32_t k = 0; k < chunks; ++k) {
                 const uint8_t *chunk = appState.image + size_t{r} * w + 16 * k;
                 const bool bright = std::any_of(chunk, chunk + std::min(16u, w - 16 * k), [](uint8_t b) { return b; });
-                const bool said = lit->words[size_t{r} * lit->wordsPerRow + k / 64] >> (k % 64) & 1;
+                const bool said = lit->words()[size_t{r} * lit->wordsPerRow + k / 64] >> (k % 64) & 1;
                 if (bright != said)
                     return "row " + std::to_string(r) + " chunk " + std::to_string(k) + (bright ? " is lit" : " is dark");
                 if (!before) continue;
                 const size_t at = size_t{r} * w + 16 * k, n = std::min(16u, w - 16 * k);
                 bool changed = false;
                 for (size_t i = at; i < at + n; ++i) changed |= before[i] != appState.image[i] || before[i] == 255;
-                const bool saidChanged = lit->changed[size_t{r} * lit->wordsPerRow + k / 64] >> (k % 64) & 1;
+                const bool saidChanged = lit->changed()[size_t{r} * lit->wordsPerRow + k / 64] >> (k % 64) & 1;
                 if (changed && !saidChanged)
                     return "row " + std::to_string(r) + " chunk " + std::to_string(k) + " changed unsaid";
                 if (exactChanges && !changed && saidChanged)
@@ -357,6 +357,71 @@ TEST_F(FadeTest, DensePicturesAreRecordedNowAndThen) {
     EXPECT_LE(dense, 6);
     recordsOf(16, false); // the recheck finds it sparse
     EXPECT_EQ(recordsOf(20, false), 20);
+}
+
+// Whether a picture is dense is the shared table's (denseAt): on both sides
+// of its limit at every zoom, the fade after a record of it records or not.
+// A flat band of n full rows lights n + 1 rows of the
+// pass (the row above takes from the band's first row), of 96 rows.
+TEST_F(FadeTest, TheFadeRecordsAsTheDensityTableSaysAtEveryZoom) {
+    if (!haveLanePaths()) GTEST_SKIP() << "the scalar pass records every fade";
+    recordLitChunksOnEveryFade(false);
+    const uint32_t width = 400, height = 93, passRows = height + 3;
+    newBlock(width, height, 0);
+    for (uint32_t shift = 0; shift <= 2; ++shift) {
+        const auto limit = static_cast<uint32_t>(passRows / DENSE_SHARE[shift]); // lit rows that are not yet dense
+        for (const uint32_t litRows : {limit, limit + 1}) {
+            const std::string what = "zoom " + std::to_string(1 << shift) + ", " + std::to_string(litRows) + " rows lit";
+            appState.settings.zoomShift = shift;
+            recordLitChunksOnEveryFade(false); // no picture before
+            const auto band = [&] {
+                fill(Content::flat, 0, 0);
+                std::fill_n(appState.image + size_t{20} * width, size_t{litRows - 1} * width, uint8_t{200});
+                // Dark at its very end, the band's last row hands the row below no chain.
+                std::fill_n(appState.image + size_t{19 + litRows} * width - 8, 8, uint8_t{0});
+            };
+            band();
+            fadeImage();
+            ASSERT_NE(litChunks(), nullptr) << what;
+            EXPECT_EQ(litChunksDifference(), "") << what;
+            size_t lit = 0;
+            for (size_t i = 0; i < size_t{litChunks()->wordsPerRow} * passRows; ++i)
+                lit += static_cast<size_t>(__builtin_popcountll(litChunks()->words()[i]));
+            ASSERT_EQ(lit, size_t{litRows} * 25) << what;
+            band();
+            fadeImage();
+            EXPECT_EQ(litChunks() != nullptr, !denseAt(shift, lit, size_t{passRows} * 25)) << what;
+            EXPECT_EQ(litChunks() != nullptr, litRows == limit) << what;
+        }
+    }
+}
+
+// The record is part of the state: saved with it and put back whole, into
+// another block of the same sizes too, it says what the image holds, and
+// the next frame from there makes the state and the record the frame after
+// the save made.
+TEST_F(FadeTest, TheRecordIsSavedAndPutBackWithTheState) {
+    newBlock(400, 300, 300);
+    for (int frame = 0; frame < 20; ++frame) computeFrame();
+    ASSERT_NE(litChunks(), nullptr);
+    const FrameState saved = captureState();
+    computeFrame();
+    const FrameState after = captureState();
+    ASSERT_NE(litChunks(), nullptr);
+    const LitChunks recordAfter = *litChunks();
+
+    newBlock(400, 300, 300);
+    EXPECT_EQ(litChunks(), nullptr);
+    restoreState(saved);
+    ASSERT_NE(litChunks(), nullptr);
+    EXPECT_EQ(litChunks()->image, appState.image);
+    EXPECT_EQ(litChunks()->frame, saved.fields.lit.frame);
+    EXPECT_EQ(litChunksDifference(), "");
+    computeFrame();
+    EXPECT_EQ(stateDifference(after, captureState()), "");
+    ASSERT_NE(litChunks(), nullptr);
+    EXPECT_EQ(litChunks()->frame, recordAfter.frame);
+    EXPECT_EQ(litChunks()->last, recordAfter.last);
 }
 
 } // namespace
