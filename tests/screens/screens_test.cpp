@@ -34,7 +34,7 @@ Box desktopPicture(const Box &monitor, int zoom) {
     return {left, top, left + w, top + h};
 }
 
-class ScreensTest : public storm::ProgramTest {
+class ScreensTest : public programs::ProgramTest {
 protected:
     // Every start pattern at every zoom, "desktop" before and after the
     // zoom, from 400x300 at 1x each time so that no click is the group's
@@ -68,7 +68,7 @@ TEST_P(TinyScreens, EveryZoomAndStartKeepsTheProgramRunning) {
         ASSERT_TRUE(closeDialogs());
         EXPECT_TRUE(pictureAt(desktopPicture({0, 0, width, height}, 113)));
         EXPECT_TRUE(closesWith255());
-        storm::ProgramTest::TearDown();
+        programs::ProgramTest::TearDown();
         program = {};
         wm = {};
         server = {};
@@ -164,7 +164,7 @@ protected:
         server.width = modes.front().width;
         server.height = modes.front().height;
         const ::Window root = DefaultRootWindow(server.display);
-        XSetWindowBackground(server.display, root, storm::DESKTOP);
+        XSetWindowBackground(server.display, root, programs::DESKTOP);
         XClearWindow(server.display, root);
         XSync(server.display, False);
         return true;
@@ -185,7 +185,7 @@ protected:
     // Waits until the window's X window covers this box of the root.
     ::testing::AssertionResult windowAt(::Window w, const Box &expected) {
         Box seen{};
-        if (xtest::waitFor([&] { return (seen = xtest::rootBox(d(), w)) == expected; }, storm::TIMEOUT_MS))
+        if (xtest::waitFor([&] { return (seen = xtest::rootBox(d(), w)) == expected; }, programs::TIMEOUT_MS))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the window covers " << xtest::describe(seen) << ", not "
                                              << xtest::describe(expected);
@@ -255,7 +255,7 @@ TEST_F(DummyScreen, TheMonitorOptionPutsThePictureOnThatMonitor) {
         program = {};
     }
     program = xtest::spawn({PARTICLES_PROBE, "--monitor", "2"}, {"DISPLAY=" + server.name});
-    ASSERT_TRUE(xtest::waitExit(program, storm::TIMEOUT_MS));
+    ASSERT_TRUE(xtest::waitExit(program, programs::TIMEOUT_MS));
     EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 2) << program.status;
     EXPECT_EQ(program.errText.substr(0, program.errText.find("probe:")),
               "particles: --monitor 2: this screen has monitors 0 to 1\n");
@@ -397,7 +397,7 @@ TEST_P(ShortOfMemory, IsSaidAndThePictureIsDrawnOrTheProgramEnds) {
         EXPECT_EQ(program.errText, shared);
         EXPECT_TRUE(closesWith255());
     } else {
-        ASSERT_TRUE(xtest::waitExit(program, storm::TIMEOUT_MS)) << "still running: " << program.errText;
+        ASSERT_TRUE(xtest::waitExit(program, programs::TIMEOUT_MS)) << "still running: " << program.errText;
         EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 255) << program.status;
         EXPECT_EQ(program.errText.substr(0, shared.size() + none.size()), shared + none);
     }
@@ -418,7 +418,7 @@ TEST_P(UndrawableScreens, SayWhatTheScreenIsAndEnd) {
     const int depth = GetParam();
     ASSERT_TRUE(startServer(640, 480, {"-screen", "0", "640x480x" + std::to_string(depth)}));
     program = xtest::spawn({PARTICLES_PROBE}, {"DISPLAY=" + server.name});
-    ASSERT_TRUE(xtest::waitExit(program, storm::TIMEOUT_MS)) << "still running on a " << depth << "-bit screen";
+    ASSERT_TRUE(xtest::waitExit(program, programs::TIMEOUT_MS)) << "still running on a " << depth << "-bit screen";
     EXPECT_TRUE(WIFEXITED(program.status) && WEXITSTATUS(program.status) == 1) << program.status;
     // The probe build adds its own account of the work blocks; the program's
     // words are the rest.
@@ -482,7 +482,7 @@ TEST_P(SixteenBitScreens, ShowThePictureInItsColours) {
             XDestroyImage(image);
             return uncovered == 0 && lit > 200;
         },
-        storm::TIMEOUT_MS))
+        programs::TIMEOUT_MS))
         << "no picture on a " << depth << "-bit screen (" << uncovered << " pixels of the desktop, " << lit
         << " lit); stderr: " << program.errText;
     EXPECT_EQ(wrong, 0) << "pixels not of the orange-fire palette";
