@@ -1,14 +1,29 @@
-// What the program asks of the X11 layer beyond plain Win32: how it was
-// started, and where and how to draw. None of it exists on Windows, where
-// the program takes no command line of its own; win32.h brings it in with
-// the Win32 API. Implemented in x11/entry.cpp, beside the main() that starts
-// the program.
+// What the program tells the X11 layer beyond plain Win32: the frame's
+// record of lit chunks, which spares the layer reading dark parts of the
+// picture; how the program was started; and where and how to draw. win32.h
+// brings them in with the Win32 API. Implemented in x11/extensions.cpp and
+// x11/dib.cpp.
 #pragma once
 
-#ifndef _WIN32
+struct LitChunks;
+
+#ifdef _WIN32
+#include <windows.h>
+
+// GDI draws the whole picture whatever it is told: the hint is nothing here.
+inline void HintLitChunks(HDC, const LitChunks *) {}
+#else
 #include <string>
 
 #include "win32_subset.h"
+
+// The frame step's record of lit chunks of the image the following
+// StretchDIBits calls on `hdc` draw, until ReleaseDC (core/lit_chunks.h;
+// null: none). A clear lit bit promises those 16 bytes
+// of `record->image` are all 0, a clear changed bit that they are what they
+// were at the record numbered one less. The picture is still read where a
+// lit bit is set and where the record covers no row.
+void WINAPI HintLitChunks(HDC hdc, const LitChunks *record);
 
 // The arguments main() received: the program reads its command line here.
 char *const *GetArgumentsA(int *count);

@@ -244,7 +244,6 @@ struct BITMAPINFO {
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
 
-
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 #define CS_GLOBALCLASS 0x4000
@@ -352,16 +351,6 @@ HDC WINAPI GetDC(HWND hWnd);
 int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
                          int SrcHeight, const VOID *lpBits, const BITMAPINFO *lpbmi, UINT iUsage, DWORD rop);
-
-// The layer's one extension, no part of Win32 (platform/win32.h makes it
-// nothing on Windows): the frame step's record of lit chunks of the image
-// the following StretchDIBits calls on `hdc` draw, until ReleaseDC
-// (core/lit_chunks.h; null: none). A clear lit bit promises those 16 bytes
-// of `record->image` are all 0, a clear changed bit that they are what they
-// were at the record numbered one less. The picture is still read where a
-// lit bit is set and where the record covers no row.
-struct LitChunks;
-void WINAPI HintLitChunks(HDC hdc, const LitChunks *record);
 
 // Dialogs (implemented by the dialog part of the layer).
 HWND WINAPI CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "../win32_extensions.h"
 #include "core/lit_chunks.h"
 #include "readout.h"
 #include "stretch.h"
