@@ -2,7 +2,7 @@
 // state, the current work block, the frame step's scratch values and its
 // record of lit chunks, and the layout. Every part of the program reads and
 // writes it directly; the window side keeps its handles and the dialog's
-// state in its own part (ShellState, shell/shell.h). AppState{} is the start
+// state in its own part (ShellState, shell/picture.h). AppState{} is the start
 // state.
 #pragma once
 

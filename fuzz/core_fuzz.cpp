@@ -20,7 +20,7 @@
 // large desktop one is laid out on them; a desktop picture of one is left
 // out unless it stays thin.
 //
-// After every step the record's rules hold (tools/invariants.h); the work
+// After every step the record's rules hold (tests/support/invariants.h); the work
 // block is one calloc, so AddressSanitizer reports any access past its ends.
 #include <cstdint>
 #include <cstdio>
