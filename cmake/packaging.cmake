@@ -1,11 +1,8 @@
 # What `cmake --install` puts where, and the packages CPack makes of it:
 # on Linux a Debian package with the program, its desktop entry, icons,
-# AppStream metainfo and manual page; for Windows a zip of the .exe and the
-# .scr with a short text file, and an installer of the same. Included at the end of the top-level CMakeLists.txt.
-
-# One generated header carries the version to the C++ and resource sources.
-set(PARTICLES_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${PARTICLES_GENERATED_DIR}/particles_version.h @ONLY)
+# AppStream metainfo, manual page and screensaver files; for Windows a zip
+# of the .exe and the .scr with a short text file and the licence, and an
+# installer of the same. Included at the end of the top-level CMakeLists.txt.
 
 set(PARTICLES_APP_ID org.example.particles)
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
@@ -128,9 +125,6 @@ if(WIN32)
   return()
 endif()
 
-if(TARGET win32x11_entry)
-  target_include_directories(win32x11_entry PRIVATE ${PARTICLES_GENERATED_DIR})
-endif()
 if(NOT TARGET particles)
   return()
 endif()
