@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,12 +102,30 @@ inline void killWine() {
 }
 
 // The test's prefix goes once the test has passed (its Wine ended first);
-// a failed test's stays to be looked into, until the test's next run.
+// a failed test's stays to be looked into, until the test's next run. So
+// does the folder that the prefix's wineserver kept its socket in, which
+// Wine leaves behind, named after the prefix's device and inode: under
+// /tmp/.wine-<uid>, or, with Debian's Wine, under the temporary folder
+// that the prefix's file "wineserver" names.
 inline void removePrefixIfPassed() {
+    namespace fs = std::filesystem;
     if (::testing::Test::HasFailure()) return;
+    const fs::path folder = prefix();
+    std::error_code ignored;
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0) {
+        char name[64];
+        std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
+        std::string debianFolder;
+        std::getline(std::ifstream(folder / "wineserver"), debianFolder);
+        if (!debianFolder.empty() && debianFolder.find('/') == std::string::npos)
+            fs::remove_all(fs::temp_directory_path(ignored) / debianFolder / name, ignored);
+        fs::remove_all(fs::path("/tmp/.wine-" + std::to_string(getuid())) / name, ignored);
+    }
     std::error_code error;
-    std::filesystem::remove_all(prefix(), error);
-    if (error) ADD_FAILURE() << "cannot remove " << prefix() << ": " << error.message();
+    fs::remove_all(folder, error);
+    if (error) ADD_FAILURE() << "cannot remove " << folder << ": " << error.message();
 }
 
 // The processes of the test's prefix whose command line (arguments joined by
