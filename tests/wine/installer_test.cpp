@@ -81,23 +81,18 @@ int ignoreXErrors(Display *, XErrorEvent *) { return 0; }
 class Installer : public ::testing::Test {
 protected:
     xtest::Server server;
-    fs::path work;
 
     void SetUp() override {
         XSetErrorHandler(ignoreXErrors);
         ASSERT_TRUE(makePrefix());
         std::string error;
         ASSERT_TRUE(xtest::startServer(server, 1024, 768, {}, DESKTOP, error)) << error;
-        work = fs::path(testing::TempDir()) / ("particles_setup_" + std::to_string(getpid()));
-        fs::remove_all(work);
-        fs::create_directories(work);
     }
 
     // What a failed run left installed stays in the test's own prefix, which
     // no other test uses.
     void TearDown() override {
         killWine();
-        if (!work.empty()) fs::remove_all(work);
         xtest::stopServer(server);
         removePrefixIfPassed();
     }
@@ -128,16 +123,11 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The installer made by CPack and run silently.
+    // The installer that CPack made for this test run, run silently.
     ::testing::AssertionResult install() {
-        const std::vector<std::string> cpack = {CPACK_PROGRAM, "-G", "NSIS", "--config",
-                                                PARTICLES_WIN32_DIR "/CPackConfig.cmake", "-B", work.string()};
-        xtest::Child made = xtest::spawn(cpack);
-        if (!xtest::waitExit(made, 120000)) return ::testing::AssertionFailure() << "cpack still runs";
-        if (!WIFEXITED(made.status) || WEXITSTATUS(made.status) != 0)
-            return ::testing::AssertionFailure() << "cpack failed: " << made.errText;
-        const fs::path setup = work / ("particles-" PARTICLES_VERSION "-win32-setup.exe");
-        if (!fs::exists(setup)) return ::testing::AssertionFailure() << "no " << setup << ": " << made.errText;
+        const fs::path setup = PARTICLES_SETUP_EXE;
+        if (!fs::is_regular_file(setup))
+            return ::testing::AssertionFailure() << "no " << setup << " (the test wine_installer makes it with cpack)";
         if (fs::exists(installed())) return ::testing::AssertionFailure() << "installed before the test";
         return runInWine({"Z:" + setup.string(), "/S"});
     }
