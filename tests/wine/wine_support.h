@@ -102,8 +102,8 @@ inline void killWine() {
 }
 
 // The test's prefix goes once the test has passed (its Wine ended first);
-// a failed test's stays to be looked into, until the test's next run. So
-// does the folder that the prefix's wineserver kept its socket in, which
+// a failed test's stays to be looked into, until the test's next run. With
+// the prefix goes the folder that its wineserver kept its socket in, which
 // Wine leaves behind, named after the prefix's device and inode: under
 // /tmp/.wine-<uid>, or, with Debian's Wine, under the temporary folder
 // that the prefix's file "wineserver" names.
