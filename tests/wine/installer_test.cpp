@@ -182,7 +182,7 @@ protected:
 
 TEST_F(Installer, ASilentInstallPutsEverythingInPlaceAndASilentUninstallTakesItAway) {
     ASSERT_TRUE(install());
-    for (const char *name : {"particles.exe", "particles.scr", "README.txt", "Uninstall.exe"})
+    for (const char *name : {"particles.exe", "particles.scr", "README.txt", "LICENSE.txt", "Uninstall.exe"})
         EXPECT_TRUE(fs::is_regular_file(installed() / name)) << name;
     const std::string program = slurp(installed() / "particles.exe");
     EXPECT_GT(program.size(), 100000u);
