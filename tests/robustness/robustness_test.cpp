@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "program_support.h"
 #include "settings.h"
@@ -226,7 +228,10 @@ TEST_F(StormTest, DISABLED_Soak) {
     const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - begin).count(); };
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const long atStart = residentKiB(program.pid);
-    long atMinute = -1, peak = atStart;
+    long peak = atStart;
+    // Each round's sample, by the time it was taken: a single sample swings
+    // by a fifth from round to round, the lowest over a minute does not.
+    std::vector<std::pair<double, long>> samples;
     std::printf("soak: %.0f s rss %ld KiB (start)\n", elapsed(), atStart);
     const int ids[] = {11, 12, 13, 21, 22, 23, 31, 32, 33, 34, 41, 42, 43, 44, 111, 112, 113, 51, 52, 53,
                        61, 62, 63, 71, 72, 73, 81, 82, 83, 84, 91, 92, 93, 94, 101, 102, 103, 104, 105, 106};
@@ -247,15 +252,25 @@ TEST_F(StormTest, DISABLED_Soak) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const long rss = residentKiB(program.pid);
         peak = std::max(peak, rss);
-        if (atMinute < 0 && elapsed() >= 60) atMinute = rss;
+        samples.emplace_back(elapsed(), rss);
         std::printf("soak: %.0f s rss %ld KiB (round %d, %ld events so far)\n", elapsed(), rss, round, eventsSent);
         std::fflush(stdout);
     }
-    const long atEnd = residentKiB(program.pid);
-    std::printf("soak: rss start %ld KiB, after 1 minute %ld KiB, end %ld KiB, peak %ld KiB; %ld events in %.0f s\n",
-                atStart, atMinute, atEnd, peak, eventsSent, elapsed());
-    if (atMinute > 0) {
-        EXPECT_LE(atEnd, atMinute + atMinute / 10);
+    const double end = elapsed();
+    const auto lowestBetween = [&](double from, double to) {
+        long lowest = -1;
+        for (const auto &[t, rss] : samples)
+            if (t >= from && t < to && (lowest < 0 || rss < lowest)) lowest = rss;
+        return lowest;
+    };
+    // The second minute against the last one, when the run is long enough
+    // for the two not to overlap.
+    const long secondMinute = lowestBetween(60, 120), lastMinute = lowestBetween(end - 60, end + 1);
+    std::printf("soak: rss start %ld KiB, lowest in the second minute %ld KiB, in the last %ld KiB, peak %ld KiB; "
+                "%ld events in %.0f s\n",
+                atStart, secondMinute, lastMinute, peak, eventsSent, end);
+    if (end >= 180 && secondMinute > 0 && lastMinute > 0) {
+        EXPECT_LE(lastMinute, secondMinute + secondMinute / 10);
     }
     EXPECT_TRUE(closesWith255());
 }
