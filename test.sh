@@ -72,7 +72,7 @@ join() {
 }
 
 windows_build() {
-    cmake -S . -B build-win32 "$strict" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+    cmake -S . -B build-win32 "$strict" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release \
         >/dev/null
     cmake --build build-win32 -j"$jobs"
     # The tests under Wine share one prefix, made before they start side by
@@ -94,7 +94,7 @@ linux_build() {
 # without an X server, under user-mode emulation (the window tests need a
 # real processor of the target), then its package.
 arm64() {
-    cmake -S . -B build-arm64 "$strict" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+    cmake -S . -B build-arm64 "$strict" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build-arm64 -j"$jobs"
     (cd build-arm64 && ctest --output-on-failure -j"$jobs" -LE server)
