@@ -17,6 +17,44 @@ std::string wordsOf(const OptionGroup &g, const char *between, const char *befor
     return list;
 }
 
+enum class Taken : uint8_t {
+    no,      // not one of these options
+    yes,     // read, with its value; the index moved to the value
+    refused, // a missing value, one not in the list, or the option given before: `error` says which
+};
+
+// Reads argv[i] when it is one of the start options, its value from
+// argv[i + 1].
+Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices, std::string &error) {
+    const char *flag = argv[i];
+    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (std::strcmp(flag, "--seed") == 0) {
+        uint32_t seed = 0;
+        if (choices.seed) error = givenTwice(flag);
+        else if (!value || !parseHex(value, seed)) error = takes(flag, "1 to 8 hex digits", value);
+        if (!error.empty()) return Taken::refused;
+        choices.seed = seed;
+        ++i;
+        return Taken::yes;
+    }
+    for (int g = 0; g < OPTION_GROUP_COUNT; ++g) {
+        const OptionGroup &group = OPTION_GROUPS[g];
+        if (std::strcmp(flag, group.option) != 0 && !(group.alias && std::strcmp(flag, group.alias) == 0)) continue;
+        if (choices.chosen[g]) {
+            error = givenTwice(flag);
+            return Taken::refused;
+        }
+        if (const int32_t id = value ? buttonByWord(group, value) : 0) {
+            choices.chosen[g] = id;
+            ++i;
+            return Taken::yes;
+        }
+        error = takes(flag, wordsOf(group, ", ", " or "), value);
+        return Taken::refused;
+    }
+    return Taken::no;
+}
+
 } // namespace
 
 bool parseDecimal(const char *text, uint32_t max, uint32_t &out) {
@@ -54,35 +92,6 @@ int32_t buttonByWord(const OptionGroup &group, const char *word) {
     return 0;
 }
 
-Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices, std::string &error) {
-    const char *flag = argv[i];
-    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (std::strcmp(flag, "--seed") == 0) {
-        uint32_t seed = 0;
-        if (choices.seed) error = givenTwice(flag);
-        else if (!value || !parseHex(value, seed)) error = takes(flag, "1 to 8 hex digits", value);
-        if (!error.empty()) return Taken::refused;
-        choices.seed = seed;
-        ++i;
-        return Taken::yes;
-    }
-    for (int g = 0; g < OPTION_GROUP_COUNT; ++g) {
-        const OptionGroup &group = OPTION_GROUPS[g];
-        if (std::strcmp(flag, group.option) != 0 && !(group.alias && std::strcmp(flag, group.alias) == 0)) continue;
-        if (choices.chosen[g]) {
-            error = givenTwice(flag);
-            return Taken::refused;
-        }
-        if (const int32_t id = value ? buttonByWord(group, value) : 0) {
-            choices.chosen[g] = id;
-            ++i;
-            return Taken::yes;
-        }
-        error = takes(flag, wordsOf(group, ", ", " or "), value);
-        return Taken::refused;
-    }
-    return Taken::no;
-}
 
 std::string readArguments(int argc, char *const *argv, StartChoices &start,
                           const std::function<std::string(int &i)> &other) {

@@ -17,17 +17,8 @@ struct StartChoices {
     int32_t chosen[OPTION_GROUP_COUNT] = {}; // per group of the option table, a button ID or 0
 };
 
-enum class Taken : uint8_t {
-    no,      // not one of these options
-    yes,     // read, with its value; the index moved to the value
-    refused, // a missing value, one not in the list, or the option given before: `error` says which
-};
-
 // The radio button of this group whose command-line word this is, or 0.
 int32_t buttonByWord(const OptionGroup &group, const char *word);
-
-// Reads argv[i] when it is one of these options, its value from argv[i + 1].
-Taken takeStartOption(int argc, char *const *argv, int &i, StartChoices &choices, std::string &error);
 
 // Clicks the chosen buttons in the table's order (the window size before the
 // zoom, as the dialog lists them), each rebuild on the screen of the last
