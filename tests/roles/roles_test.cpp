@@ -29,7 +29,7 @@ using xtest::Box;
 // Never a colour of the orange-fire palette, whose green never passes its red.
 constexpr uint32_t LENT_BACKGROUND = 0x00FF00;
 
-class PlacesTest : public programs::ProgramTest {
+class RolesTest : public programs::ProgramTest {
 protected:
     ::Window lent = 0;
 
@@ -83,7 +83,7 @@ protected:
     }
 };
 
-TEST_F(PlacesTest, ALentWindowIsFilledFollowedAsItGrowsAndItsEndEndsTheProgram) {
+TEST_F(RolesTest, ALentWindowIsFilledFollowedAsItGrowsAndItsEndEndsTheProgram) {
     ASSERT_TRUE(startServer(1024, 768));
     makeWindow(100, 80, 500, 400);
     char id[32];
@@ -100,7 +100,7 @@ TEST_F(PlacesTest, ALentWindowIsFilledFollowedAsItGrowsAndItsEndEndsTheProgram) 
 
 // The readout at the picture's corner, in its colour, also in a lent window
 // whose owner redirects its children's requests (as many programs do).
-TEST_F(PlacesTest, TheFrameRateReadoutShowsAtThePicturesCorner) {
+TEST_F(RolesTest, TheFrameRateReadoutShowsAtThePicturesCorner) {
     ASSERT_TRUE(startServer(1024, 768));
     makeWindow(100, 80, 500, 400);
     XSelectInput(d(), lent, SubstructureRedirectMask);
@@ -134,7 +134,7 @@ TEST_F(PlacesTest, TheFrameRateReadoutShowsAtThePicturesCorner) {
 // As the screensaver lends its window: named by XSCREENSAVER_WINDOW. Each
 // signal ends the program at once, its work block released, and the window,
 // still there, shows its own background again.
-TEST_F(PlacesTest, SignalsEndTheProgramAndGiveTheWindowBack) {
+TEST_F(RolesTest, SignalsEndTheProgramAndGiveTheWindowBack) {
     ASSERT_TRUE(startServer(800, 600));
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
@@ -176,7 +176,7 @@ struct DestroyedCase {
     int runs;
 };
 
-class DestroyedTest : public PlacesTest {
+class DestroyedTest : public RolesTest {
 protected:
     // The readout: the program's override-redirect child of `parent`.
     ::Window readoutIn(::Window parent) {
@@ -341,7 +341,7 @@ TEST_F(DestroyedTest, AWindowDestroyedByAnotherClientNeverEndsTheProgramWithAnXE
 
 // Under a window manager, on the root: the desktop shows the picture around
 // a window, which keeps its own pixels; once ended, the desktop is its own.
-TEST_F(PlacesTest, OnTheRootThePictureIsTheDesktopBehindOtherWindows) {
+TEST_F(RolesTest, OnTheRootThePictureIsTheDesktopBehindOtherWindows) {
     ASSERT_TRUE(startServer(1024, 768));
     ASSERT_TRUE(startOpenbox());
     makeWindow(300, 250, 400, 250);
@@ -366,7 +366,7 @@ TEST_F(PlacesTest, OnTheRootThePictureIsTheDesktopBehindOtherWindows) {
 
 // Between frames of a slow pace the loop still handles each input as it
 // comes: a drag follows the pointer step by step, well within a period.
-TEST_F(PlacesTest, AtFiveFramesASecondADragFollowsThePointerAtOnce) {
+TEST_F(RolesTest, AtFiveFramesASecondADragFollowsThePointerAtOnce) {
     ASSERT_TRUE(startServer(1024, 768));
     ASSERT_TRUE(startProgram({"--fps", "5"}));
     const ::Window w = mainWindow();
@@ -389,7 +389,7 @@ TEST_F(PlacesTest, AtFiveFramesASecondADragFollowsThePointerAtOnce) {
 // it runs the program, whose swarm then fills the screen; deactivated, it
 // ends the program. The screensaver starts no program as root, so as root
 // it runs as nobody.
-class ScreensaverTest : public PlacesTest {
+class ScreensaverTest : public RolesTest {
 protected:
     std::string home;
     std::vector<std::string> asUser; // the command's prefix that runs it as the screensaver's user
@@ -399,7 +399,7 @@ protected:
             saverCommand("-exit");
             xtest::waitExit(program, programs::TIMEOUT_MS);
         }
-        PlacesTest::TearDown();
+        RolesTest::TearDown();
         std::error_code ignored;
         if (!home.empty()) std::filesystem::remove_all(home, ignored);
     }
@@ -635,7 +635,7 @@ bool readCount(const std::string &path, unsigned long long &frames, unsigned lon
 // The pace asked for, and without --fps the pace of each role: its own
 // window as fast as it can, a lent window or the desktop at the monitor's
 // refresh rate (60 where the server cannot say, as Xvfb cannot).
-TEST_F(PlacesTest, EachRoleKeepsItsPace) {
+TEST_F(RolesTest, EachRoleKeepsItsPace) {
     ASSERT_TRUE(startServer(1024, 768));
     makeWindow(100, 80, 320, 240);
     struct Case {
