@@ -284,6 +284,7 @@ struct BITMAPINFO {
 #define PM_REMOVE 0x0001
 
 // MsgWaitForMultipleObjects: what it waits for, and its answers.
+#define QS_POSTMESSAGE 0x0008
 #define QS_ALLINPUT 0x04FF
 #define WAIT_OBJECT_0 0x00000000
 #define WAIT_TIMEOUT 0x00000102

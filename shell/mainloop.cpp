@@ -43,6 +43,12 @@ static int64_t ticksNow() {
     return now.QuadPart;
 }
 
+// Input waits for a frame due within this many milliseconds (30 frames a
+// second and more): between such frames the loop sleeps once and wakes once,
+// not again for each input or for the server's answer to the last frame's
+// put. At slower paces input wakes the loop as it comes.
+constexpr DWORD INPUT_WAITS_FOR_FRAME_MS = 34;
+
 void runPacedLoop(uint32_t framesPerSecond) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
@@ -55,8 +61,9 @@ void runPacedLoop(uint32_t framesPerSecond) {
         if (now < due) {
             // Whole milliseconds, rounded up: the frame comes at its time or
             // within a millisecond after, never before.
-            const int64_t wait = ((due - now) * 1000 + perSecond - 1) / perSecond;
-            MsgWaitForMultipleObjects(0, NULL, FALSE, static_cast<DWORD>(wait), QS_ALLINPUT);
+            const auto wait = static_cast<DWORD>(((due - now) * 1000 + perSecond - 1) / perSecond);
+            MsgWaitForMultipleObjects(0, NULL, FALSE, wait,
+                                      wait <= INPUT_WAITS_FOR_FRAME_MS ? QS_POSTMESSAGE : QS_ALLINPUT);
             continue;
         }
         computeFrame();

@@ -335,16 +335,29 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
 
 // Waits for input or a message, at most this long; the layer has no kernel
 // objects, so only nCount 0 is answered. A signal that ends the program
-// wakes it as well.
-DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *, BOOL, DWORD dwMilliseconds, DWORD) {
+// wakes it as well, as the close it posts would. Input, paint and replies
+// all come on the X connection: a mask without them (QS_POSTMESSAGE alone)
+// leaves the connection unwatched, so that nothing the server sends, the
+// completion of the last put among it, wakes the wait; what came is read
+// by the next PeekMessageA.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *, BOOL, DWORD dwMilliseconds, DWORD dwWakeMask) {
     if (nCount != 0 || !display) return WAIT_FAILED;
-    // XPending sends our requests and reads what has come.
-    if (!queue().empty() || quitPosted || XPending(display) > 0) return WAIT_OBJECT_0;
-    for (const WindowRecord *w : allWindows())
-        if (w->paintPending && w->visible) return WAIT_OBJECT_0;
-    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {signalDescriptor(), POLLIN, 0}};
+    const bool posted = (dwWakeMask & QS_POSTMESSAGE) != 0, fromServer = (dwWakeMask & ~QS_POSTMESSAGE & QS_ALLINPUT) != 0;
+    if (posted && (!queue().empty() || quitPosted)) return WAIT_OBJECT_0;
+    if (fromServer) {
+        // XPending sends our requests and reads what has come.
+        if (XPending(display) > 0) return WAIT_OBJECT_0;
+        for (const WindowRecord *w : allWindows())
+            if (w->paintPending && w->visible) return WAIT_OBJECT_0;
+    } else {
+        XFlush(display); // what was asked goes before the sleep
+    }
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (fromServer) fds[count++] = {ConnectionNumber(display), POLLIN, 0};
+    if (signalDescriptor() >= 0) fds[count++] = {signalDescriptor(), POLLIN, 0};
     const int timeout = dwMilliseconds > 0x7FFFFFFF ? -1 : static_cast<int>(dwMilliseconds);
-    const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
+    const int ready = poll(fds, count, timeout);
     if (ready > 0 || (ready < 0 && errno == EINTR)) return WAIT_OBJECT_0;
     return ready == 0 ? WAIT_TIMEOUT : WAIT_FAILED;
 }

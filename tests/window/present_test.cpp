@@ -4,6 +4,8 @@
 // than the screen, and through both ways of reaching the server.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -150,6 +152,49 @@ TEST_F(ServerTest, FramesAfterFramesKeepTheirPlaceWithBothBuffers) {
         XSync(w32x::display, False);
         ASSERT_TRUE(screenShowsPictureAt(312, 234));
     }
+}
+
+// The paced loop's wait between frames: asked to wake for posted messages
+// only, it sleeps through what the server sends (the completion of the
+// frame just put, a window manager's close), which the next PeekMessageA
+// reads; a posted message ends it at once. Asked to wake for input, the
+// completion alone ends it.
+TEST_F(ServerTest, AWaitForPostedMessagesSleepsThroughWhatTheServerSends) {
+    startScreen(1024, 768);
+    showPicture(400, 300, 0);
+    dispatchWaiting();
+    const auto waitFor = [](DWORD mask, DWORD milliseconds, DWORD &answer) {
+        const auto start = std::chrono::steady_clock::now();
+        answer = MsgWaitForMultipleObjects(0, NULL, FALSE, milliseconds, mask);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    // A frame that changes every pixel: its put has a completion to come.
+    auto presentAnother = [frame = 0]() mutable {
+        ++frame;
+        for (uint32_t i = 0; i < appState.settings.pixelCount; ++i) appState.image[i] = (i + frame * 40) & 0xFF;
+        presentFrame();
+    };
+    const ::Window window = xtest::findWindowByName(server.display, "Virudarazed's Particles");
+    ASSERT_NE(window, 0u);
+    presentAnother();
+    xtest::sendDeleteWindow(server.display, window);
+    XSync(server.display, False);
+    DWORD answer = 0;
+    EXPECT_GE(waitFor(QS_POSTMESSAGE, 300, answer), 295);
+    EXPECT_EQ(answer, static_cast<DWORD>(WAIT_TIMEOUT));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_SYSCOMMAND));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(SC_CLOSE));
+
+    PostMessageA(shellState.mainWindow, WM_SYSCOMMAND, 0, 0);
+    EXPECT_LT(waitFor(QS_POSTMESSAGE, 10000, answer), 5000);
+    EXPECT_EQ(answer, static_cast<DWORD>(WAIT_OBJECT_0));
+    ASSERT_TRUE(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)); // taken, not dispatched
+
+    presentAnother();
+    EXPECT_LT(waitFor(QS_ALLINPUT, 10000, answer), 5000);
+    EXPECT_EQ(answer, static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
 TEST_F(ServerTest, ARegionSetAfterADragKeepsTheWindowsNewPosition) {
