@@ -57,18 +57,19 @@ void runPacedLoop(uint32_t framesPerSecond) {
     for (;;) {
         while (handleOneMessage()) {
         }
-        const int64_t now = ticksNow();
-        if (now < due) {
-            // Whole milliseconds, rounded up: the frame comes at its time or
-            // within a millisecond after, never before.
-            const auto wait = static_cast<DWORD>(((due - now) * 1000 + perSecond - 1) / perSecond);
-            MsgWaitForMultipleObjects(0, NULL, FALSE, wait,
-                                      wait <= INPUT_WAITS_FOR_FRAME_MS ? QS_POSTMESSAGE : QS_ALLINPUT);
-            continue;
+        int64_t now = ticksNow();
+        if (now >= due) {
+            computeFrame();
+            presentFrame();
+            due = now - due > period ? now + period : due + period;
+            // Straight to the wait: what came meanwhile is read at the wake.
+            now = ticksNow();
+            if (now >= due) continue;
         }
-        computeFrame();
-        presentFrame();
-        due = now - due > period ? now + period : due + period;
+        // Whole milliseconds, rounded up: the frame comes at its time or
+        // within a millisecond after, never before.
+        const auto wait = static_cast<DWORD>(((due - now) * 1000 + perSecond - 1) / perSecond);
+        MsgWaitForMultipleObjects(0, NULL, FALSE, wait, wait <= INPUT_WAITS_FOR_FRAME_MS ? QS_POSTMESSAGE : QS_ALLINPUT);
     }
 }
 
