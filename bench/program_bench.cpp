@@ -33,8 +33,13 @@
 // is measured over later frames than a slower one and than the runner's
 // (from frame 0): the swarm of the first bursts (near frame 2000 at the
 // desktop's size) puts about four times the bytes of the swarm before.
-// With --fps the program runs at that pace, and a third table gives the CPU
-// time a second of the program and of the X server.
+// With --fps the program runs at that pace, measured from its frame 2N to
+// its frame 7N unless --frames says otherwise, and a third table gives per
+// frame the CPU of the program and of the X server against computeFrame
+// alone over the same frames, the times the program slept (its voluntary
+// context switches: one a frame is one wake), and where the program's CPU
+// went (particles-fps times its main thread in computeFrame, StretchDIBits,
+// ReleaseDC, MsgWaitForMultipleObjects and PeekMessageA).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -82,19 +87,44 @@ std::string seed; // --seed HEX for the program: the same swarm every run
 // over the same frames; 0, 0: for `seconds` after the settings are clicked.
 unsigned long long fromFrame = 0, toFrame = 0;
 
+// Where the program's main thread spent its CPU, as particles-fps counts it.
+enum Part { COMPUTE, CONVERT, PUT, WAIT, PEEK, PARTS };
+
 struct Sample {
-    unsigned long long frames = 0, micros = 0, pixels = 0;
+    unsigned long long frames = 0, micros = 0, pixels = 0, requests = 0;
+    unsigned long long nanos[PARTS] = {}, sleeps = 0;
 };
 
 bool readLog(const std::string &path, Sample &s) {
     std::ifstream in(path);
     if (!(in >> s.frames >> s.micros)) return false;
-    if (!(in >> s.pixels)) s.pixels = 0; // a counter without the puts
+    // Counters of before some of the fields read as 0.
+    if (!(in >> s.pixels >> s.requests)) return true;
+    for (unsigned long long &n : s.nanos)
+        if (!(in >> n)) return true;
+    in >> s.sleeps;
     return true;
 }
 
-// CPU time a process has used, in microseconds (user and system).
+// The times a process slept of its own accord (its voluntary context
+// switches, of its main thread): one a frame is one wake a frame.
+double sleeps(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    double value = 0;
+    while (in >> key)
+        if (key == "voluntary_ctxt_switches:" && in >> value) return value;
+    return 0;
+}
+
+// CPU time a process has used, in microseconds (user and system): to the
+// nanosecond where the scheduler tells it (schedstat), else in clock ticks.
 double cpuMicros(pid_t pid) {
+    {
+        std::ifstream exact("/proc/" + std::to_string(pid) + "/schedstat");
+        double nanos = 0;
+        if (exact >> nanos) return nanos / 1000;
+    }
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');
@@ -115,6 +145,8 @@ struct Rate {
     double programCpu = 0, serverCpu = 0; // CPU microseconds per frame
     double programShare = 0, serverShare = 0; // CPU microseconds per second
     double bytesPut = 0; // per frame, at 4 bytes a pixel
+    double programSleeps = 0, serverSleeps = 0; // per frame
+    double parts[PARTS] = {}; // the program's main thread, microseconds per frame
 };
 
 void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
@@ -140,7 +172,7 @@ Rate programRate(const std::string &program, const Setting &setting) {
     Display *d = server.display;
     Rate rate;
     Sample first, last;
-    double programCpu0 = 0, serverCpu0 = 0;
+    double programCpu0 = 0, serverCpu0 = 0, serverSleeps0 = 0;
     const char *failure = nullptr;
     if (!xtest::waitFor([&] { return xtest::findWindowByName(d, "Virudarazed's Particles") != 0; }, 10000)) {
         failure = "the program shows no window";
@@ -201,6 +233,7 @@ Rate programRate(const std::string &program, const Setting &setting) {
         }
         programCpu0 = cpuMicros(child.pid);
         serverCpu0 = cpuMicros(server.process.pid);
+        serverSleeps0 = sleeps(server.process.pid);
     }
     if (!failure) {
         bool counted;
@@ -221,6 +254,9 @@ Rate programRate(const std::string &program, const Setting &setting) {
             rate.programShare = program / elapsed;
             rate.bytesPut = frames > 0 ? 4.0 * double(last.pixels - first.pixels) / frames : 0;
             rate.serverShare = x / elapsed;
+            rate.programSleeps = double(last.sleeps - first.sleeps) / frames;
+            rate.serverSleeps = (sleeps(server.process.pid) - serverSleeps0) / frames;
+            for (int p = 0; p < PARTS; ++p) rate.parts[p] = double(last.nanos[p] - first.nanos[p]) / 1000 / frames;
         }
     }
     if (failure) std::fprintf(stderr, "program_bench: %s: %s\n", setting.name, failure);
@@ -285,6 +321,12 @@ void measure(benchmark::State &state, const Setting *setting) {
         best.programShare = best.programShare > 0 ? std::min(best.programShare, r.programShare) : r.programShare;
         best.serverShare = best.serverShare > 0 ? std::min(best.serverShare, r.serverShare) : r.serverShare;
         best.bytesPut = best.bytesPut > 0 ? std::min(best.bytesPut, r.bytesPut) : r.bytesPut;
+        // The rest from the run with the least CPU of the program.
+        if (best.programCpu == r.programCpu) {
+            best.programSleeps = r.programSleeps;
+            best.serverSleeps = r.serverSleeps;
+            std::copy(std::begin(r.parts), std::end(r.parts), std::begin(best.parts));
+        }
     };
     SimSpan span, beforeSpan;
     for (auto _ : state) {
@@ -310,6 +352,7 @@ void measure(benchmark::State &state, const Setting *setting) {
     state.counters["cpu_us"] = row.after.programCpu;
     state.counters["server_cpu_us"] = row.after.serverCpu;
     state.counters["bytes_put"] = row.after.bytesPut;
+    if (!pace.empty()) state.counters["wakeups"] = row.after.programSleeps;
     if (!beforeSimPath.empty()) state.counters["before_sim_fps"] = row.beforeSim;
     if (!beforePath.empty()) {
         state.counters["before_fps"] = row.before.fps;
@@ -343,6 +386,12 @@ int main(int argc, char **argv) {
                 return 2;
             }
         } else rest.push_back(argv[i]);
+    }
+    // Paced, the frames of the 2nd to the 7th second: the same frames as
+    // computeFrame alone is timed over.
+    if (!pace.empty() && toFrame == 0 && std::atoi(pace.c_str()) > 0) {
+        fromFrame = 2ull * std::strtoull(pace.c_str(), nullptr, 10);
+        toFrame = 7ull * std::strtoull(pace.c_str(), nullptr, 10);
     }
     if (programPath.empty() || simPath.empty() || seconds <= 0 || runs < 1) {
         std::fprintf(stderr, "usage: program_bench --program PATH --sim PATH [--before PATH] [--before-sim PATH] "
@@ -396,6 +445,29 @@ int main(int argc, char **argv) {
         for (const Row &r : rows)
             std::printf("| %s | %.1f | %.1f | %.1f |\n", r.name.c_str(), r.after.fps, r.after.programShare / 1000,
                         r.after.serverShare / 1000);
+        // Per frame, against computeFrame alone over the same frames.
+        std::printf("\n| setting (--fps %s) | computeFrame alone (µs) | program (µs/frame) | program / computeFrame | "
+                    "X server (µs/frame) | server / computeFrame | program wake-ups/frame | server wake-ups/frame |\n",
+                    pace.c_str());
+        std::printf("|---|---|---|---|---|---|---|---|\n");
+        for (const Row &r : rows) {
+            const double alone = r.sim > 0 ? 1e6 / r.sim : 0;
+            std::printf("| %s | %.1f | %.1f | %.2f | %.1f | %.2f | %.2f | %.2f |\n", r.name.c_str(), alone,
+                        r.after.programCpu, alone > 0 ? r.after.programCpu / alone : 0, r.after.serverCpu,
+                        alone > 0 ? r.after.serverCpu / alone : 0, r.after.programSleeps, r.after.serverSleeps);
+        }
+        // Where the program's main thread spent it; the rest is the loop's
+        // own and other threads'.
+        std::printf("\n| setting (--fps %s) | computeFrame in the program | converting (StretchDIBits) | putting "
+                    "(ReleaseDC) | waiting | reading messages | rest |\n",
+                    pace.c_str());
+        std::printf("|---|---|---|---|---|---|---|\n");
+        for (const Row &r : rows) {
+            double rest = r.after.programCpu;
+            for (double p : r.after.parts) rest -= p;
+            std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |\n", r.name.c_str(), r.after.parts[COMPUTE],
+                        r.after.parts[CONVERT], r.after.parts[PUT], r.after.parts[WAIT], r.after.parts[PEEK], rest);
+        }
     }
     return 0;
 }
