@@ -285,10 +285,9 @@ void translateEvent(XEvent &event) {
     }
 }
 
-bool pumpOneEvent(bool read) {
-    // XPending flushes our requests and reads what has arrived, without
-    // waiting; otherwise only what was read before is looked at.
-    if (!display || XEventsQueued(display, read ? QueuedAfterFlush : QueuedAlready) == 0) return false;
+bool pumpOneEvent() {
+    // XPending flushes our requests and reads what has arrived, without waiting.
+    if (!display || XPending(display) == 0) return false;
     XEvent event;
     XNextEvent(display, &event);
     translateEvent(event);
@@ -306,7 +305,6 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     if (takeSignal())
         for (WindowRecord *w : allWindows())
             if (isTopLevel(w) && !w->owner) postMessage(w->handle(), WM_CLOSE, 0, 0);
-    bool readOnce = false;
     for (;;) {
         auto &q = queue();
         auto found = std::find_if(q.begin(), q.end(),
@@ -322,11 +320,7 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
             if (remove) quitPosted = false;
             return TRUE;
         }
-        // The connection is read once a call: what a read brought is
-        // translated event by event, and a second read would find nothing
-        // but at the cost of a system call.
-        if (!pumpOneEvent(!readOnce)) break;
-        readOnce = true;
+        if (!pumpOneEvent()) break;
     }
     for (WindowRecord *w : allWindows()) {
         const MSG paint = {w->handle(), WM_PAINT, 0, 0, GetTickCount(), lastPointer};

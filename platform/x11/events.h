@@ -13,9 +13,8 @@
 
 namespace w32x {
 
-// Translates one waiting X event, with `read` first reading what the
-// connection holds; false when none waits. Never blocks.
-bool pumpOneEvent(bool read = true);
+// Translates one waiting X event; false when none waits. Never blocks.
+bool pumpOneEvent();
 void translateEvent(XEvent &event);
 // Starts the caption drag of a top-level from the press at this screen point,
 // if the left button is still down.
