@@ -7,8 +7,9 @@
 // outside; then where the program's CPU went, in nanoseconds of the main
 // thread: computing the frames, converting them (StretchDIBits), putting
 // them (ReleaseDC), waiting (MsgWaitForMultipleObjects) and reading
-// messages (PeekMessageA); and the times the program slept (its voluntary
-// context switches).
+// messages (PeekMessageA), timed only with PARTICLES_FRAME_PARTS set (two
+// clock reads a call cost an unpaced frame of the defaults a tenth of its
+// time); and the times the program slept (its voluntary context switches).
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <fcntl.h>
@@ -49,12 +50,16 @@ uint64_t threadNanos() {
     return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
 
+const bool timingParts = std::getenv("PARTICLES_FRAME_PARTS") != nullptr;
+
 // Adds the CPU of the call it lives through to its part.
 struct Timed {
     Part part;
-    uint64_t start = threadNanos();
-    explicit Timed(Part p) : part(p) {}
-    ~Timed() { partNanos[part] += threadNanos() - start; }
+    uint64_t start;
+    explicit Timed(Part p) : part(p), start(timingParts ? threadNanos() : 0) {}
+    ~Timed() {
+        if (timingParts) partNanos[part] += threadNanos() - start;
+    }
 };
 
 uint64_t nowMicros() {

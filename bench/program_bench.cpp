@@ -168,7 +168,9 @@ Rate programRate(const std::string &program, const Setting &setting) {
     if (!seed.empty()) argv.insert(argv.end(), {"--seed", seed});
     const bool byFrames = toFrame > 0;
     if (byFrames) argv.insert(argv.end(), setting.options.begin(), setting.options.end());
-    xtest::Child child = xtest::spawn(argv, {"DISPLAY=" + server.name, std::string("PARTICLES_FRAME_LOG=") + logName});
+    std::vector<std::string> env = {"DISPLAY=" + server.name, std::string("PARTICLES_FRAME_LOG=") + logName};
+    if (!pace.empty()) env.push_back("PARTICLES_FRAME_PARTS=1"); // where a paced frame's CPU goes
+    xtest::Child child = xtest::spawn(argv, env);
     Display *d = server.display;
     Rate rate;
     Sample first, last;
