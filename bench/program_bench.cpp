@@ -92,7 +92,7 @@ enum Part { COMPUTE, CONVERT, PUT, WAIT, PEEK, PARTS };
 
 struct Sample {
     unsigned long long frames = 0, micros = 0, pixels = 0, requests = 0;
-    unsigned long long nanos[PARTS] = {}, sleeps = 0;
+    unsigned long long nanos[PARTS] = {};
 };
 
 bool readLog(const std::string &path, Sample &s) {
@@ -102,12 +102,12 @@ bool readLog(const std::string &path, Sample &s) {
     if (!(in >> s.pixels >> s.requests)) return true;
     for (unsigned long long &n : s.nanos)
         if (!(in >> n)) return true;
-    in >> s.sleeps;
     return true;
 }
 
 // The times a process slept of its own accord (its voluntary context
-// switches, of its main thread): one a frame is one wake a frame.
+// switches, of its main thread, where the loop runs): one a frame is one
+// wake a frame. Read from outside, so that builds of before count too.
 double sleeps(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string key;
@@ -174,7 +174,7 @@ Rate programRate(const std::string &program, const Setting &setting) {
     Display *d = server.display;
     Rate rate;
     Sample first, last;
-    double programCpu0 = 0, serverCpu0 = 0, serverSleeps0 = 0;
+    double programCpu0 = 0, serverCpu0 = 0, programSleeps0 = 0, serverSleeps0 = 0;
     const char *failure = nullptr;
     if (!xtest::waitFor([&] { return xtest::findWindowByName(d, "Virudarazed's Particles") != 0; }, 10000)) {
         failure = "the program shows no window";
@@ -235,6 +235,7 @@ Rate programRate(const std::string &program, const Setting &setting) {
         }
         programCpu0 = cpuMicros(child.pid);
         serverCpu0 = cpuMicros(server.process.pid);
+        programSleeps0 = sleeps(child.pid);
         serverSleeps0 = sleeps(server.process.pid);
     }
     if (!failure) {
@@ -256,7 +257,7 @@ Rate programRate(const std::string &program, const Setting &setting) {
             rate.programShare = program / elapsed;
             rate.bytesPut = frames > 0 ? 4.0 * double(last.pixels - first.pixels) / frames : 0;
             rate.serverShare = x / elapsed;
-            rate.programSleeps = double(last.sleeps - first.sleeps) / frames;
+            rate.programSleeps = (sleeps(child.pid) - programSleeps0) / frames;
             rate.serverSleeps = (sleeps(server.process.pid) - serverSleeps0) / frames;
             for (int p = 0; p < PARTS; ++p) rate.parts[p] = double(last.nanos[p] - first.nanos[p]) / 1000 / frames;
         }
