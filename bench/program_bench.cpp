@@ -39,9 +39,12 @@
 // alone over the same frames, the times the program slept (its voluntary
 // context switches: one a frame is one wake), and where the program's CPU
 // went (particles-fps times its main thread in computeFrame, StretchDIBits,
-// ReleaseDC, MsgWaitForMultipleObjects and PeekMessageA).
+// ReleaseDC, MsgWaitForMultipleObjects and PeekMessageA); and, as the floor
+// under a paced frame, the CPU of a wake of a thread that only sleeps.
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -306,6 +309,20 @@ double simRate(const std::string &sim, const Setting &setting) {
     return micros > 0 ? 1e6 / micros : 0;
 }
 
+// The CPU of one wake of a thread that does nothing else: `count` sleeps of
+// one frame's time at this pace, each woken by its timeout, in
+// microseconds a wake. The floor under a paced frame on this machine.
+double emptyWakeMicros(int framesPerSecond, int count) {
+    const auto threadMicros = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+    };
+    const double start = threadMicros();
+    for (int i = 0; i < count; ++i) poll(nullptr, 0, 1000 / framesPerSecond);
+    return (threadMicros() - start) / count;
+}
+
 struct Row {
     std::string name;
     double sim = 0, beforeSim = 0; // computeFrame alone, frames/s
@@ -448,6 +465,10 @@ int main(int argc, char **argv) {
         for (const Row &r : rows)
             std::printf("| %s | %.1f | %.1f | %.1f |\n", r.name.c_str(), r.after.fps, r.after.programShare / 1000,
                         r.after.serverShare / 1000);
+        const int perSecond = std::atoi(pace.c_str());
+        if (perSecond > 0)
+            std::printf("\nAn empty wake at this pace (a thread that only sleeps a frame's time): %.1f µs.\n",
+                        emptyWakeMicros(perSecond, 2 * perSecond));
         // Per frame, against computeFrame alone over the same frames.
         std::printf("\n| setting (--fps %s) | computeFrame alone (µs) | program (µs/frame) | program / computeFrame | "
                     "X server (µs/frame) | server / computeFrame | program wake-ups/frame | server wake-ups/frame |\n",
