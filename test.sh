@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Windows build (its core tests
 # under Wine), the 64-bit ARM build (its core, exactness, runner, layer unit
-# and fuzz-seed tests under qemu, and its Debian package checked), the Linux
-# build with the window tests on Xvfb and the Windows program under Wine,
+# and fuzz-seed tests under qemu, and its Debian package checked), the web
+# build of the core (its core and exactness tests as wasm under node), the
+# Linux build with the window tests on Xvfb and the Windows program under Wine,
 # then the whole program (core, layer, shell, dialog) and its tests once more
 # under AddressSanitizer and UBSan, and a bounded run of each fuzz harness.
 #
-# The work that keeps the processors busy (the five builds, the tests under
-# emulators, the sanitizer build's plain tests, the fuzzers) runs side by
+# The work that keeps the processors busy (the six builds, the tests under
+# emulators and node, the sanitizer build's plain tests, the fuzzers) runs side by
 # side; the tests that drive real servers against deadlines run after it,
 # so that nothing else competes with them. On a machine with fewer than 8
 # processors every lane runs on its own, one after another.
@@ -15,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
-    "${FUZZ_PACKAGES[@]}" "${ARM64_PACKAGES[@]}"
+    "${FUZZ_PACKAGES[@]}" "${ARM64_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 
 jobs=$(nproc)
 here=$(pwd)
@@ -103,6 +104,14 @@ arm64() {
     scripts/check-arm64-deb.sh build-arm64
 }
 
+# The web build of the core (emscripten): its golden digests and its paths
+# against their reference, as wasm under node.
+web() {
+    emcmake cmake -S . -B build-web "$strict" -DPARTICLES_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build-web -j"$jobs"
+    (cd build-web && ctest --output-on-failure -j"$jobs")
+}
+
 sanitizers() {
     cmake -S . -B build/asan "$strict" -DCMAKE_BUILD_TYPE=Debug -DPARTICLES_SANITIZE=ON -DPARTICLES_CORE_ONLY=OFF \
         >/dev/null
@@ -120,12 +129,14 @@ fuzz() {
 }
 
 lane arm64 arm64
+lane web web
 lane sanitizers sanitizers
 lane fuzz fuzz
 # The Linux build's Wine tests need the Windows build's programs.
 windows_build
 linux_build
 join arm64
+join web
 join sanitizers
 join fuzz
 

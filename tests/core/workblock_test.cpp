@@ -11,9 +11,9 @@ namespace {
 // 0xFFFFFFFF as the system reports it: the whole word on Windows, its low
 // byte elsewhere.
 #ifdef _WIN32
-constexpr int EXIT_MINUS_ONE = -1;
+[[maybe_unused]] constexpr int EXIT_MINUS_ONE = -1;
 #else
-constexpr int EXIT_MINUS_ONE = 255;
+[[maybe_unused]] constexpr int EXIT_MINUS_ONE = 255;
 #endif
 
 class WorkBlockTest : public CoreTest {};
@@ -121,6 +121,8 @@ TEST_F(WorkBlockTest, AWideImageStaysInsideItsBlock) {
     EXPECT_EQ(reinterpret_cast<const uint8_t *>(appState.particles), past + 4 * 7680);
 }
 
+// Death tests need a process to fork; the web build has none.
+#if GTEST_HAS_DEATH_TEST
 TEST_F(WorkBlockTest, AFailedAllocationEndsTheProcessWithMinusOne) {
     EXPECT_EXIT(
         {
@@ -129,6 +131,7 @@ TEST_F(WorkBlockTest, AFailedAllocationEndsTheProcessWithMinusOne) {
         },
         ::testing::ExitedWithCode(EXIT_MINUS_ONE), "^particles: out of memory for the work block\n$");
 }
+#endif
 
 TEST_F(WorkBlockTest, ReleaseFreesTheOneBlock) {
     rebuild();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 
+#include "cpu.h"
 #include "fast_fixture.h"
 #include "frame.h"
 #include "frame_lit.h"
@@ -330,8 +331,11 @@ TEST_F(FadeTest, TheRecordOfLitChunksGoesWithAnyOtherWriteOfTheImage) {
 namespace {
 
 // Dense pictures are recorded one fade in 16, to tell when they thin out;
-// sparse ones every fade. Whichever it is, a record is exact.
+// sparse ones every fade. Whichever it is, a record is exact. The lane
+// fades keep this policy; the scalar fade, the one of processors without
+// lanes (the web build's), records every fade from the bytes.
 TEST_F(FadeTest, DensePicturesAreRecordedNowAndThen) {
+    if (!cpuHasAvx2() && !cpuHasSse2() && !cpuHasNeon()) GTEST_SKIP() << "no lane fade on this processor";
     recordLitChunksOnEveryFade(false);
     newBlock(400, 300, 0);
     // Dense: every byte random; sparse: 50 bright bytes on black.
