@@ -9,17 +9,18 @@
 // them (ReleaseDC), waiting (MsgWaitForMultipleObjects) and reading
 // messages (PeekMessageA), timed only with PARTICLES_FRAME_PARTS set (two
 // clock reads a call cost an unpaced frame of the defaults a tenth of its
-// time); and the times the program slept (its voluntary context switches).
+// time). The line's layout is frame_log.h.
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include "frame_log.h"
 
 // The symbols of the wrap: the mangled name of computeFrame() with a prefix.
 extern "C" void __real__Z12computeFramev();
@@ -40,9 +41,10 @@ uint64_t putRequests = 0; // the requests that put them
 uint64_t nextWrite = 0;
 int logFile = -2;
 
+using namespace bench;
+
 // Nanoseconds of the main thread's CPU in each part of the loop.
-enum Part { COMPUTE, CONVERT, PUT, WAIT, PEEK, PARTS };
-uint64_t partNanos[PARTS] = {};
+uint64_t partNanos[FRAME_PARTS] = {};
 
 uint64_t threadNanos() {
     timespec t{};
@@ -54,9 +56,9 @@ const bool timingParts = std::getenv("PARTICLES_FRAME_PARTS") != nullptr;
 
 // Adds the CPU of the call it lives through to its part.
 struct Timed {
-    Part part;
+    FramePart part;
     uint64_t start;
-    explicit Timed(Part p) : part(p), start(timingParts ? threadNanos() : 0) {}
+    explicit Timed(FramePart p) : part(p), start(timingParts ? threadNanos() : 0) {}
     ~Timed() {
         if (timingParts) partNanos[part] += threadNanos() - start;
     }
@@ -84,14 +86,11 @@ extern "C" void __wrap__Z12computeFramev() {
         logFile = path ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
     }
     if (logFile < 0) return;
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
     char line[256];
     const auto u = [](uint64_t v) { return static_cast<unsigned long long>(v); };
-    const int n = std::snprintf(line, sizeof line, "%20llu %20llu %20llu %20llu %20llu %20llu %20llu %20llu %20llu %20llu\n",
+    const int n = std::snprintf(line, sizeof line, "%20llu %20llu %20llu %20llu %20llu %20llu %20llu %20llu %20llu\n",
                                 u(frames), u(now), u(pixelsPut), u(putRequests), u(partNanos[COMPUTE]),
-                                u(partNanos[CONVERT]), u(partNanos[PUT]), u(partNanos[WAIT]), u(partNanos[PEEK]),
-                                u(static_cast<uint64_t>(usage.ru_nvcsw)));
+                                u(partNanos[CONVERT]), u(partNanos[PUT]), u(partNanos[WAIT]), u(partNanos[PEEK]));
     if (pwrite(logFile, line, static_cast<size_t>(n), 0) != n) logFile = -1;
 }
 

@@ -44,7 +44,6 @@
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,12 +52,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dialog_support.h"
+#include "frame_log.h"
+#include "process_cpu.h"
 #include "xtest_support.h"
 
 namespace {
@@ -90,12 +90,11 @@ std::string seed; // --seed HEX for the program: the same swarm every run
 // over the same frames; 0, 0: for `seconds` after the settings are clicked.
 unsigned long long fromFrame = 0, toFrame = 0;
 
-// Where the program's main thread spent its CPU, as particles-fps counts it.
-enum Part { COMPUTE, CONVERT, PUT, WAIT, PEEK, PARTS };
+using namespace bench;
 
 struct Sample {
     unsigned long long frames = 0, micros = 0, pixels = 0, requests = 0;
-    unsigned long long nanos[PARTS] = {};
+    unsigned long long nanos[FRAME_PARTS] = {};
 };
 
 bool readLog(const std::string &path, Sample &s) {
@@ -108,40 +107,6 @@ bool readLog(const std::string &path, Sample &s) {
     return true;
 }
 
-// The times a process slept of its own accord (its voluntary context
-// switches, of its main thread, where the loop runs): one a frame is one
-// wake a frame. Read from outside, so that builds of before count too.
-double sleeps(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    double value = 0;
-    while (in >> key)
-        if (key == "voluntary_ctxt_switches:" && in >> value) return value;
-    return 0;
-}
-
-// CPU time a process has used, in microseconds (user and system): to the
-// nanosecond where the scheduler tells it (schedstat), else in clock ticks.
-double cpuMicros(pid_t pid) {
-    {
-        std::ifstream exact("/proc/" + std::to_string(pid) + "/schedstat");
-        double nanos = 0;
-        if (exact >> nanos) return nanos / 1000;
-    }
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) user = std::stoull(field);
-        if (i == 15) system = std::stoull(field);
-    }
-    return double(user + system) * 1e6 / double(sysconf(_SC_CLK_TCK));
-}
-
 // What a run of the program measured.
 struct Rate {
     double fps = 0;
@@ -149,7 +114,7 @@ struct Rate {
     double programShare = 0, serverShare = 0; // CPU microseconds per second
     double bytesPut = 0; // per frame, at 4 bytes a pixel
     double programSleeps = 0, serverSleeps = 0; // per frame
-    double parts[PARTS] = {}; // the program's main thread, microseconds per frame
+    double parts[FRAME_PARTS] = {}; // the program's main thread, microseconds per frame
 };
 
 void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
@@ -236,10 +201,10 @@ Rate programRate(const std::string &program, const Setting &setting) {
             sleepSeconds(1.5);
             if (!readLog(logName, first)) failure = "no frames counted";
         }
-        programCpu0 = cpuMicros(child.pid);
-        serverCpu0 = cpuMicros(server.process.pid);
-        programSleeps0 = sleeps(child.pid);
-        serverSleeps0 = sleeps(server.process.pid);
+        programCpu0 = processCpuMicros(child.pid);
+        serverCpu0 = processCpuMicros(server.process.pid);
+        programSleeps0 = processSleeps(child.pid);
+        serverSleeps0 = processSleeps(server.process.pid);
     }
     if (!failure) {
         bool counted;
@@ -253,16 +218,18 @@ Rate programRate(const std::string &program, const Setting &setting) {
         else {
             const double frames = double(last.frames - first.frames);
             const double elapsed = double(last.micros - first.micros) / 1e6;
-            const double program = cpuMicros(child.pid) - programCpu0, x = cpuMicros(server.process.pid) - serverCpu0;
+            const double program = processCpuMicros(child.pid) - programCpu0;
+            const double x = processCpuMicros(server.process.pid) - serverCpu0;
             rate.fps = frames / elapsed;
             rate.programCpu = frames > 0 ? program / frames : 0;
             rate.serverCpu = frames > 0 ? x / frames : 0;
             rate.programShare = program / elapsed;
             rate.bytesPut = frames > 0 ? 4.0 * double(last.pixels - first.pixels) / frames : 0;
             rate.serverShare = x / elapsed;
-            rate.programSleeps = (sleeps(child.pid) - programSleeps0) / frames;
-            rate.serverSleeps = (sleeps(server.process.pid) - serverSleeps0) / frames;
-            for (int p = 0; p < PARTS; ++p) rate.parts[p] = double(last.nanos[p] - first.nanos[p]) / 1000 / frames;
+            rate.programSleeps = (processSleeps(child.pid) - programSleeps0) / frames;
+            rate.serverSleeps = (processSleeps(server.process.pid) - serverSleeps0) / frames;
+            for (int p = 0; p < FRAME_PARTS; ++p)
+                rate.parts[p] = double(last.nanos[p] - first.nanos[p]) / 1000 / frames;
         }
     }
     if (failure) std::fprintf(stderr, "program_bench: %s: %s\n", setting.name, failure);
@@ -313,14 +280,9 @@ double simRate(const std::string &sim, const Setting &setting) {
 // one frame's time at this pace, each woken by its timeout, in
 // microseconds a wake. The floor under a paced frame on this machine.
 double emptyWakeMicros(int framesPerSecond, int count) {
-    const auto threadMicros = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-    };
-    const double start = threadMicros();
+    const double start = ownCpuMicros(CLOCK_THREAD_CPUTIME_ID);
     for (int i = 0; i < count; ++i) poll(nullptr, 0, 1000 / framesPerSecond);
-    return (threadMicros() - start) / count;
+    return (ownCpuMicros(CLOCK_THREAD_CPUTIME_ID) - start) / count;
 }
 
 struct Row {
@@ -409,9 +371,10 @@ int main(int argc, char **argv) {
     }
     // Paced, the frames of the 2nd to the 7th second: the same frames as
     // computeFrame alone is timed over.
-    if (!pace.empty() && toFrame == 0 && std::atoi(pace.c_str()) > 0) {
-        fromFrame = 2ull * std::strtoull(pace.c_str(), nullptr, 10);
-        toFrame = 7ull * std::strtoull(pace.c_str(), nullptr, 10);
+    const int perSecond = pace.empty() ? 0 : std::atoi(pace.c_str());
+    if (perSecond > 0 && toFrame == 0) {
+        fromFrame = 2ull * static_cast<unsigned>(perSecond);
+        toFrame = 7ull * static_cast<unsigned>(perSecond);
     }
     if (programPath.empty() || simPath.empty() || seconds <= 0 || runs < 1) {
         std::fprintf(stderr, "usage: program_bench --program PATH --sim PATH [--before PATH] [--before-sim PATH] "
@@ -465,7 +428,6 @@ int main(int argc, char **argv) {
         for (const Row &r : rows)
             std::printf("| %s | %.1f | %.1f | %.1f |\n", r.name.c_str(), r.after.fps, r.after.programShare / 1000,
                         r.after.serverShare / 1000);
-        const int perSecond = std::atoi(pace.c_str());
         if (perSecond > 0)
             std::printf("\nAn empty wake at this pace (a thread that only sleeps a frame's time): %.1f µs.\n",
                         emptyWakeMicros(perSecond, 2 * perSecond));

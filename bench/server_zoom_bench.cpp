@@ -18,38 +18,24 @@
 #include <X11/extensions/Xrender.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/x11/stretch.h"
+#include "process_cpu.h"
 #include "xtest_support.h"
 
 namespace {
 
 constexpr int SCREEN_WIDTH = 1920, SCREEN_HEIGHT = 1080;
 int frames = 240;
-
-double processMicros(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-    double nanos = 0;
-    in >> nanos;
-    return nanos / 1000;
-}
-
-double ownMicros() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
 
 // A shared image of this size, attached; null where the server cannot.
 XImage *sharedImage(Display *d, XShmSegmentInfo &segment, int width, int height) {
@@ -93,11 +79,13 @@ void measure(benchmark::State &state, bool render) {
 
     // The part of the picture a frame changes: a centred rectangle.
     const double side = std::sqrt(share / 100.0);
-    const int partWidth = std::max(1, static_cast<int>(width * side)), partHeight = std::max(1, static_cast<int>(height * side));
+    const int partWidth = std::max(1, static_cast<int>(width * side));
+    const int partHeight = std::max(1, static_cast<int>(height * side));
     const int left = (width - partWidth) / 2, top = (height - partHeight) / 2;
 
     XShmSegmentInfo segment{};
-    XImage *image = render ? sharedImage(d, segment, width, height) : sharedImage(d, segment, SCREEN_WIDTH, SCREEN_HEIGHT);
+    XImage *image = render ? sharedImage(d, segment, width, height)
+                           : sharedImage(d, segment, SCREEN_WIDTH, SCREEN_HEIGHT);
     if (!image) {
         state.SkipWithError("no shared memory with the server");
         XCloseDisplay(d);
@@ -112,7 +100,9 @@ void measure(benchmark::State &state, bool render) {
         XRenderPictFormat *format = XRenderFindVisualFormat(d, visual);
         from = XRenderCreatePicture(d, pixmap, format, 0, nullptr);
         to = XRenderCreatePicture(d, window, format, 0, nullptr);
-        XTransform scale = {{{XDoubleToFixed(1.0 / zoom), 0, 0}, {0, XDoubleToFixed(1.0 / zoom), 0}, {0, 0, XDoubleToFixed(1)}}};
+        XTransform scale = {{{XDoubleToFixed(1.0 / zoom), 0, 0},
+                             {0, XDoubleToFixed(1.0 / zoom), 0},
+                             {0, 0, XDoubleToFixed(1)}}};
         XRenderSetPictureTransform(d, from, &scale);
         XRenderSetPictureFilter(d, from, const_cast<char *>(FilterNearest), nullptr, 0);
     }
@@ -129,7 +119,7 @@ void measure(benchmark::State &state, bool render) {
 
     double own = 0, serverCpu = 0;
     for (auto _ : state) {
-        const double own0 = ownMicros(), server0 = processMicros(server.process.pid);
+        const double own0 = bench::ownCpuMicros(), server0 = bench::processCpuMicros(server.process.pid);
         for (int frame = 0; frame < frames; ++frame) {
             const std::vector<uint8_t> &dib = dibs[frame % 2];
             const auto start = std::chrono::steady_clock::now();
@@ -154,8 +144,8 @@ void measure(benchmark::State &state, bool render) {
             XSync(d, False);
             std::this_thread::sleep_until(start + std::chrono::microseconds(16667));
         }
-        own += ownMicros() - own0;
-        serverCpu += processMicros(server.process.pid) - server0;
+        own += bench::ownCpuMicros() - own0;
+        serverCpu += bench::processCpuMicros(server.process.pid) - server0;
     }
     const double shown = double(frames) * double(state.iterations());
     state.counters["program_us"] = own / shown;
