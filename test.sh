@@ -8,9 +8,9 @@
 # under AddressSanitizer and UBSan, and a bounded run of each fuzz harness.
 #
 # The work that keeps the processors busy (the six builds, the tests under
-# emulators and node, the sanitizer build's plain tests, the fuzzers) runs side by
-# side; the tests that drive real servers against deadlines run after it,
-# so that nothing else competes with them. On a machine with fewer than 8
+# emulators and node, the sanitizer build's plain tests, the fuzzers) runs
+# side by side; the tests that drive real servers against deadlines run
+# after it, so that nothing else competes with them. On a machine with fewer than 8
 # processors every lane runs on its own, one after another.
 set -euo pipefail
 cd "$(dirname "$0")"

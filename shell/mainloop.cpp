@@ -69,7 +69,8 @@ void runPacedLoop(uint32_t framesPerSecond) {
         // Whole milliseconds, rounded up: the frame comes at its time or
         // within a millisecond after, never before.
         const auto wait = static_cast<DWORD>(((due - now) * 1000 + perSecond - 1) / perSecond);
-        MsgWaitForMultipleObjects(0, NULL, FALSE, wait, wait <= INPUT_WAITS_FOR_FRAME_MS ? QS_POSTMESSAGE : QS_ALLINPUT);
+        const DWORD wake = wait <= INPUT_WAITS_FOR_FRAME_MS ? QS_POSTMESSAGE : QS_ALLINPUT;
+        MsgWaitForMultipleObjects(0, NULL, FALSE, wait, wake);
     }
 }
 

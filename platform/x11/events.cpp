@@ -342,7 +342,8 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
 // by the next PeekMessageA.
 DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *, BOOL, DWORD dwMilliseconds, DWORD dwWakeMask) {
     if (nCount != 0 || !display) return WAIT_FAILED;
-    const bool posted = (dwWakeMask & QS_POSTMESSAGE) != 0, fromServer = (dwWakeMask & ~QS_POSTMESSAGE & QS_ALLINPUT) != 0;
+    const bool posted = (dwWakeMask & QS_POSTMESSAGE) != 0;
+    const bool fromServer = (dwWakeMask & ~QS_POSTMESSAGE & QS_ALLINPUT) != 0;
     if (posted && (!queue().empty() || quitPosted)) return WAIT_OBJECT_0;
     if (fromServer) {
         // XPending sends our requests and reads what has come.
