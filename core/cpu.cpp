@@ -25,3 +25,11 @@ bool cpuHasNeon() {
     return false;
 #endif
 }
+
+bool cpuHasWasmSimd() {
+#if defined(__wasm_simd128__)
+    return true;
+#else
+    return false;
+#endif
+}

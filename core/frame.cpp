@@ -19,6 +19,7 @@ void stepParticles() {
     if (cpuHasAvx2()) stepParticlesAvx2();
     else if (cpuHasSse2()) stepParticlesSse2();
     else if (cpuHasNeon()) stepParticlesNeon();
+    else if (cpuHasWasmSimd()) stepParticlesWasm();
     else stepParticlesScalar();
 }
 
@@ -26,5 +27,6 @@ void fadeImage() {
     if (cpuHasAvx2()) fadeImageAvx2();
     else if (cpuHasSse2()) fadeImageSse2();
     else if (cpuHasNeon()) fadeImageNeon();
+    else if (cpuHasWasmSimd()) fadeImageWasm();
     else fadeImageScalar();
 }

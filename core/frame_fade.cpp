@@ -1,5 +1,5 @@
 // The paths of fadeImage(): the serial pass, and rows side by side in SSE2,
-// AVX2 and NEON lanes (frame_fade_lanes.inc, included once for each).
+// AVX2, NEON and wasm lanes (frame_fade_lanes.inc, included once for each).
 #include <cstddef>
 
 #include "appstate.h"
@@ -315,6 +315,90 @@ uint32_t fadeImageNeon() {
 #else
 
 uint32_t fadeImageNeon() {
+    fadeImageScalar();
+    return 0;
+}
+
+#endif
+
+#if defined(__wasm_simd128__)
+
+namespace {
+namespace wasmlanes {
+
+// One 16-byte register of rows, as the SSE2 lanes; the byte shuffles are
+// wasm's one general shuffle, and the tests of a whole register any_true.
+using Vec = v128_t;
+using Half = v128_t;
+constexpr int HALVES = 1;
+
+inline Half hload(const uint8_t *p) { return wasm_v128_load(p); }
+inline void hstore(uint8_t *p, Half v) { wasm_v128_store(p, v); }
+inline Half hor(Half a, Half b) { return wasm_v128_or(a, b); }
+inline bool hallzero(Half a) { return !wasm_v128_any_true(a); }
+
+inline Vec vload2(const uint8_t *lo, const uint8_t *) { return wasm_v128_load(lo); }
+inline void vstore2(uint8_t *lo, uint8_t *, Vec v) {
+    if (lo) wasm_v128_store(lo, v);
+}
+inline Vec vloadArray(const uint8_t *p) { return wasm_v128_load(p); }
+inline Vec vloadRun(const uint8_t *p) { return wasm_v128_load(p); }
+inline void vstoreRun(uint8_t *p, Vec v) { wasm_v128_store(p, v); }
+inline void vstoreArray(uint8_t *p, Vec v) { wasm_v128_store(p, v); }
+inline Vec vzero() { return wasm_i8x16_const_splat(0); }
+inline Vec vones() { return wasm_i8x16_const_splat(-1); }
+inline Vec vbyte(uint8_t b) { return wasm_u8x16_splat(b); }
+inline Vec vbyteMaskBelow(uint32_t n) {
+    return wasm_u8x16_lt(wasm_u8x16_const(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                         wasm_u8x16_splat(static_cast<uint8_t>(n)));
+}
+inline Vec vor(Vec a, Vec b) { return wasm_v128_or(a, b); }
+inline Vec vand(Vec a, Vec b) { return wasm_v128_and(a, b); }
+inline Vec vandnot(Vec a, Vec b) { return wasm_v128_andnot(b, a); } // ~a & b
+inline Vec vnot(Vec a) { return wasm_v128_not(a); }
+inline Vec vavg(Vec a, Vec b) { return wasm_u8x16_avgr(a, b); } // (a + b + 1) >> 1, as pavgb
+inline Vec vmax(Vec a, Vec b) { return wasm_u8x16_max(a, b); }
+inline Vec vmin(Vec a, Vec b) { return wasm_u8x16_min(a, b); }
+inline Vec vadd8(Vec a, Vec b) { return wasm_i8x16_add(a, b); }
+inline Vec vcmpeq8(Vec a, Vec b) { return wasm_i8x16_eq(a, b); }
+inline Vec vsrl1(Vec a) {
+    return wasm_i8x16_shuffle(a, wasm_i8x16_const_splat(0), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+}
+inline Vec vunpacklo8(Vec a, Vec b) {
+    return wasm_i8x16_shuffle(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+inline Vec vunpackhi8(Vec a, Vec b) {
+    return wasm_i8x16_shuffle(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+}
+inline Vec vunpacklo16(Vec a, Vec b) { return wasm_i16x8_shuffle(a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
+inline Vec vunpackhi16(Vec a, Vec b) { return wasm_i16x8_shuffle(a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
+inline Vec vunpacklo32(Vec a, Vec b) { return wasm_i32x4_shuffle(a, b, 0, 4, 1, 5); }
+inline Vec vunpackhi32(Vec a, Vec b) { return wasm_i32x4_shuffle(a, b, 2, 6, 3, 7); }
+inline Vec vunpacklo64(Vec a, Vec b) { return wasm_i64x2_shuffle(a, b, 0, 2); }
+inline Vec vunpackhi64(Vec a, Vec b) { return wasm_i64x2_shuffle(a, b, 1, 3); }
+inline bool vallones(Vec a) { return !wasm_v128_any_true(wasm_v128_not(a)); }
+inline unsigned vlitHalves(Vec a) { return wasm_v128_any_true(wasm_v128_not(a)); }
+
+#include "frame_fade_lanes.inc"
+
+} // namespace wasmlanes
+} // namespace
+
+uint32_t fadeImageWasm() {
+    const Settings &s = appState.settings;
+    if (!lanesFit(s)) {
+        fadeImageScalar();
+        return 0;
+    }
+    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow, const uint64_t *input) {
+        return wasmlanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
+                                   changed, wordsPerRow, input);
+    });
+}
+
+#else
+
+uint32_t fadeImageWasm() {
     fadeImageScalar();
     return 0;
 }

@@ -1,7 +1,8 @@
 // The paths behind stepParticles() and fadeImage(), each giving exactly the
 // same bytes. The public procedures pick the fastest the processor has; tests
-// and benchmarks call each path by name. The SSE2, AVX2 and NEON paths must
-// only be called when cpuHasSse2(), cpuHasAvx2() and cpuHasNeon() say so.
+// and benchmarks call each path by name. The SSE2, AVX2, NEON and wasm paths
+// must only be called when cpuHasSse2(), cpuHasAvx2(), cpuHasNeon() and
+// cpuHasWasmSimd() say so.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ void fadeImageScalar();
 bool stepParticlesSse2();
 bool stepParticlesAvx2();
 bool stepParticlesNeon();
+bool stepParticlesWasm();
 
 // Return how many rows of the pass ran one after another through the exact
 // serial path because their start could not be known ahead (0 on realistic
@@ -25,3 +27,4 @@ bool stepParticlesNeon();
 uint32_t fadeImageSse2();
 uint32_t fadeImageAvx2();
 uint32_t fadeImageNeon();
+uint32_t fadeImageWasm();

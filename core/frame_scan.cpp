@@ -29,7 +29,7 @@ void stepParticlesScalar() {
     }
 }
 
-#if defined(__SSE2__) || defined(__ARM_NEON)
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
 
 namespace {
 
@@ -185,6 +185,59 @@ void scanPairNeon(const ScanCopy &copy, uint32_t n, uint32_t distance, const Par
 }
 #endif // __ARM_NEON
 
+#if defined(__wasm_simd128__)
+uint32_t sumLanesWasm(v128_t v) {
+    v = wasm_i32x4_add(v, wasm_i32x4_shuffle(v, v, 2, 3, 0, 1));
+    v = wasm_i32x4_add(v, wasm_i32x4_shuffle(v, v, 1, 0, 3, 2));
+    return static_cast<uint32_t>(wasm_i32x4_extract_lane(v, 0));
+}
+
+// One lane step of scanPairWasm: four particles against both captures.
+struct PairLanesWasm {
+    v128_t sumRowA, sumColA, inA, sumRowB, sumColB, inB;
+};
+
+__attribute__((always_inline)) inline void scanLanesWasm(const ScanCopy &copy, uint32_t j, v128_t present,
+                                                         v128_t limit, v128_t rowA, v128_t colA, v128_t rowB,
+                                                         v128_t colB, PairLanesWasm &l) {
+    const v128_t row = wasm_v128_load(copy.row + j);
+    const v128_t col = wasm_v128_load(copy.col + j);
+    const v128_t rowHigh = wasm_v128_load(copy.rowHigh + j);
+    const v128_t colHigh = wasm_v128_load(copy.colHigh + j);
+    const v128_t ia = wasm_v128_and(
+        wasm_i32x4_le(wasm_i32x4_max(wasm_i32x4_add(row, rowA), wasm_i32x4_add(col, colA)), limit), present);
+    const v128_t ib = wasm_v128_and(
+        wasm_i32x4_le(wasm_i32x4_max(wasm_i32x4_add(row, rowB), wasm_i32x4_add(col, colB)), limit), present);
+    l.sumRowA = wasm_i32x4_add(l.sumRowA, wasm_v128_and(ia, rowHigh));
+    l.sumColA = wasm_i32x4_add(l.sumColA, wasm_v128_and(ia, colHigh));
+    l.inA = wasm_i32x4_sub(l.inA, ia);
+    l.sumRowB = wasm_i32x4_add(l.sumRowB, wasm_v128_and(ib, rowHigh));
+    l.sumColB = wasm_i32x4_add(l.sumColB, wasm_v128_and(ib, colHigh));
+    l.inB = wasm_i32x4_sub(l.inB, ib);
+}
+
+// Four lanes wide as NEON, both axes in one compare of their maximum.
+void scanPairWasm(const ScanCopy &copy, uint32_t n, uint32_t distance, const Particle &p, const Particle &q,
+                  ScanSums &a, ScanSums &b) {
+    const v128_t limit = wasm_i32x4_splat(laneLimit(distance));
+    const v128_t rowA = wasm_i32x4_splat(laneOffset(p.row, distance));
+    const v128_t colA = wasm_i32x4_splat(laneOffset(p.col, distance));
+    const v128_t rowB = wasm_i32x4_splat(laneOffset(q.row, distance));
+    const v128_t colB = wasm_i32x4_splat(laneOffset(q.col, distance));
+    const v128_t zero = wasm_i32x4_const_splat(0), all = wasm_i32x4_const_splat(-1);
+    PairLanesWasm l = {zero, zero, zero, zero, zero, zero};
+    const uint32_t whole = n & ~3u;
+    for (uint32_t j = 0; j < whole; j += 4) scanLanesWasm(copy, j, all, limit, rowA, colA, rowB, colB, l);
+    if (whole < n) {
+        // Lanes past the last particle count as outside.
+        const v128_t present = wasm_u32x4_lt(wasm_u32x4_const(0, 1, 2, 3), wasm_u32x4_splat(n - whole));
+        scanLanesWasm(copy, whole, present, limit, rowA, colA, rowB, colB, l);
+    }
+    a = {sumLanesWasm(l.sumRowA), sumLanesWasm(l.sumColA), sumLanesWasm(l.inA)};
+    b = {sumLanesWasm(l.sumRowB), sumLanesWasm(l.sumColB), sumLanesWasm(l.inB)};
+}
+#endif // __wasm_simd128__
+
 #if defined(PARTICLES_HAVE_AVX2)
 PARTICLES_AVX2_BEGIN
 
@@ -250,7 +303,7 @@ PARTICLES_AVX2_END
 // particle's for particle i). Nothing in a pass waits for the previous
 // particles' arithmetic, and each pass reads the copy once for two
 // particles and pays the loop's exit once for both.
-enum class LaneSet { sse2, avx2, neon };
+enum class LaneSet { sse2, avx2, neon, wasm };
 
 template <LaneSet LANES>
 bool stepParticlesLanes() {
@@ -281,8 +334,10 @@ bool stepParticlesLanes() {
         else scanPairSse2(copy, n, distance, p, q, a, b);
 #elif defined(__SSE2__)
         scanPairSse2(copy, n, distance, p, q, a, b);
-#else
+#elif defined(__ARM_NEON)
         scanPairNeon(copy, n, distance, p, q, a, b);
+#else
+        scanPairWasm(copy, n, distance, p, q, a, b);
 #endif
         for (uint32_t k = 0; k < pending; ++k) {
             const uint32_t at = i - pending + k;
@@ -341,7 +396,16 @@ bool stepParticlesNeon() {
 }
 #endif
 
-#else // no SSE2 or NEON: every path is the scalar one
+#if defined(__wasm_simd128__)
+bool stepParticlesWasm() { return stepParticlesLanes<LaneSet::wasm>(); }
+#else
+bool stepParticlesWasm() {
+    stepParticlesScalar();
+    return false;
+}
+#endif
+
+#else // no vectors: every path is the scalar one
 
 bool stepParticlesSse2() {
     stepParticlesScalar();
@@ -349,5 +413,6 @@ bool stepParticlesSse2() {
 }
 bool stepParticlesAvx2() { return stepParticlesSse2(); }
 bool stepParticlesNeon() { return stepParticlesSse2(); }
+bool stepParticlesWasm() { return stepParticlesSse2(); }
 
 #endif

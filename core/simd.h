@@ -1,5 +1,6 @@
 // The vector instructions the frame step and the presentation's stretch are
-// written in. SSE2 and NEON are the baseline of the builds that have them;
+// written in. SSE2, NEON and wasm's 128-bit vectors (simd128) are the
+// baseline of the builds that have them;
 // AVX2 is compiled only between PARTICLES_AVX2_BEGIN and PARTICLES_AVX2_END,
 // for functions that are called where cpuHasAvx2() (cpu.h) says so. GCC
 // takes the region as its target pragma, clang as a target attribute on
@@ -15,6 +16,9 @@
 #endif
 #if defined(__ARM_NEON)
 #include <arm_neon.h>
+#endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #if defined(PARTICLES_HAVE_AVX2) && defined(__clang__)

@@ -333,9 +333,9 @@ namespace {
 // Dense pictures are recorded one fade in 16, to tell when they thin out;
 // sparse ones every fade. Whichever it is, a record is exact. The lane
 // fades keep this policy; the scalar fade, the one of processors without
-// lanes (the web build's), records every fade from the bytes.
+// lanes, records every fade from the bytes.
 TEST_F(FadeTest, DensePicturesAreRecordedNowAndThen) {
-    if (!cpuHasAvx2() && !cpuHasSse2() && !cpuHasNeon()) GTEST_SKIP() << "no lane fade on this processor";
+    if (!haveLanePaths()) GTEST_SKIP() << "no lane fade on this processor";
     recordLitChunksOnEveryFade(false);
     newBlock(400, 300, 0);
     // Dense: every byte random; sparse: 50 bright bytes on black.

@@ -21,7 +21,7 @@
 #include "snapshot.h"
 #include "workblock.h"
 
-enum class Path { scalar, sse2, avx2, neon };
+enum class Path { scalar, sse2, avx2, neon, wasm };
 
 inline const char *pathName(Path path) {
     switch (path) {
@@ -29,22 +29,25 @@ inline const char *pathName(Path path) {
     case Path::sse2: return "sse2";
     case Path::avx2: return "avx2";
     case Path::neon: return "neon";
+    case Path::wasm: return "wasm";
     }
     return "";
 }
 
 // Every path this processor can run; on an x86 processor with AVX2 that is
-// the scalar one and both x86 ones, on 64-bit ARM the scalar one and NEON.
+// the scalar one and both x86 ones, on 64-bit ARM the scalar one and NEON,
+// in the web build the scalar one and wasm's.
 inline std::vector<Path> availablePaths() {
     std::vector<Path> paths = {Path::scalar};
     if (cpuHasSse2()) paths.push_back(Path::sse2);
     if (cpuHasAvx2()) paths.push_back(Path::avx2);
     if (cpuHasNeon()) paths.push_back(Path::neon);
+    if (cpuHasWasmSimd()) paths.push_back(Path::wasm);
     return paths;
 }
 
 // Whether this processor has a path that runs rows in lanes.
-inline bool haveLanePaths() { return cpuHasSse2() || cpuHasNeon(); }
+inline bool haveLanePaths() { return cpuHasSse2() || cpuHasNeon() || cpuHasWasmSimd(); }
 
 // Returns false when the path handed the step to the scalar scan.
 inline bool runScan(Path path) {
@@ -53,6 +56,7 @@ inline bool runScan(Path path) {
     case Path::sse2: return stepParticlesSse2();
     case Path::avx2: return stepParticlesAvx2();
     case Path::neon: return stepParticlesNeon();
+    case Path::wasm: return stepParticlesWasm();
     }
     return false;
 }
@@ -64,6 +68,7 @@ inline uint32_t runFade(Path path) {
     case Path::sse2: return fadeImageSse2();
     case Path::avx2: return fadeImageAvx2();
     case Path::neon: return fadeImageNeon();
+    case Path::wasm: return fadeImageWasm();
     }
     return 0;
 }

@@ -95,6 +95,18 @@ TEST_P(RunsTest, EveryFrameMatchesTheReference) {
     EXPECT_EQ(serialRows, 0u) << run.scene.name;
 }
 
+// computeFrame() takes the first vector path the build has; a build that
+// lost its vector flags would still match the reference, only slowly.
+TEST(VectorPaths, EveryBuildOfAKnownProcessorHasOne) {
+#if defined(__EMSCRIPTEN__)
+    EXPECT_TRUE(cpuHasWasmSimd()) << "the web build without -msimd128";
+#elif defined(__x86_64__)
+    EXPECT_TRUE(cpuHasSse2());
+#elif defined(__aarch64__)
+    EXPECT_TRUE(cpuHasNeon());
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeded, RunsTest, ::testing::Range<size_t>(0, runs().size()),
                          [](const ::testing::TestParamInfo<size_t> &info) {
                              return std::string(runs()[info.param].scene.name);
