@@ -2,9 +2,9 @@
 # Builds everything and runs every test: the Windows build (its core tests
 # under Wine), the 64-bit ARM build (its core, exactness, runner, layer unit
 # and fuzz-seed tests under qemu, and its Debian package checked), the web
-# build of the core (its core and exactness tests as wasm under node), the
-# Linux build with the window tests on Xvfb and the Windows program under Wine,
-# then the whole program (core, layer, shell, dialog) and its tests once more
+# build (its core, exactness and page tests as wasm under node, its zip, and
+# the page in headless chromium), the Linux build with the window tests on
+# Xvfb and the Windows program under Wine, then the whole program (core, layer, shell, dialog) and its tests once more
 # under AddressSanitizer and UBSan, and a bounded run of each fuzz harness.
 #
 # The work that keeps the processors busy (the six builds, the tests under
@@ -86,7 +86,7 @@ windows_build() {
 
 linux_build() {
     cmake -S . -B build "$strict" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARTICLES_WIN32_DIR="$here/build-win32" \
-        >/dev/null
+        -DPARTICLES_WEB_DIR="$here/build-web/particles-web" >/dev/null
     cmake --build build -j"$jobs"
     (cd build && ctest --output-on-failure -j"$jobs" -LE server)
 }
@@ -104,12 +104,16 @@ arm64() {
     scripts/check-arm64-deb.sh build-arm64
 }
 
-# The web build of the core (emscripten): its golden digests and its paths
-# against their reference, as wasm under node.
+# The web build (emscripten): the core's golden digests, its paths against
+# their reference and the page's own code, as wasm under node; then the
+# page's zip. The page itself is tested in chromium with the servers, from
+# the Linux build, against its runner.
 web() {
     emcmake cmake -S . -B build-web "$strict" -DPARTICLES_CORE_ONLY=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build-web -j"$jobs"
     (cd build-web && ctest --output-on-failure -j"$jobs")
+    rm -f build-web/particles-*-web.zip
+    (cd build-web && cpack -G ZIP >/dev/null)
 }
 
 sanitizers() {

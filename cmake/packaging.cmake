@@ -2,7 +2,7 @@
 # on Linux a Debian package with the program, its desktop entry, icons,
 # AppStream metainfo, manual page and screensaver files; for Windows a zip
 # of the .exe and the .scr with a short text file and the licence, and an
-# installer of the same. Included at the end of the top-level CMakeLists.txt.
+# installer of the same; for the web a zip of the page's folder. Included at the end of the top-level CMakeLists.txt.
 
 set(PARTICLES_APP_ID org.example.particles)
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
@@ -15,6 +15,23 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "https://particles.example.org")
 set(CPACK_PACKAGE_CONTACT "Virudarazed <particles@example.org>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
+
+# The web zip: the page's folder (index.html, its script, its wasm and its
+# style) with a short README.txt and the licence.
+if(EMSCRIPTEN)
+  if(NOT TARGET particles_web)
+    return()
+  endif()
+  configure_file(${packaging_dir}/README-web.txt.in ${CMAKE_BINARY_DIR}/README-web.txt @ONLY)
+  install(FILES ${PARTICLES_WEB_OUTPUT}/index.html ${PARTICLES_WEB_OUTPUT}/style.css ${PARTICLES_WEB_OUTPUT}/particles.js
+                ${PARTICLES_WEB_OUTPUT}/particles.wasm DESTINATION .)
+  install(FILES ${CMAKE_BINARY_DIR}/README-web.txt DESTINATION . RENAME README.txt)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME web)
+  include(CPack)
+  return()
+endif()
 
 if(WIN32)
   if(NOT TARGET particles)

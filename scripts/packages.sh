@@ -77,9 +77,10 @@ ARM64_PACKAGES=(g++-aarch64-linux-gnu gcc-aarch64-linux-gnu binutils-aarch64-lin
     libpng-dev:arm64 libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 libxfixes-dev:arm64 libxft-dev:arm64
     libfontconfig-dev:arm64 libxtst-dev:arm64 libxres-dev:arm64 libstdc++6:arm64 libgcc-s1:arm64 lintian)
 
-# What the web build and its tests under node need: Debian's emscripten (with
-# node and its modules) and GoogleTest's sources to build for wasm.
-WEB_PACKAGES=(emscripten nodejs googletest)
+# What the web build and its tests need: Debian's emscripten (with node and
+# its modules), GoogleTest's sources to build for wasm, and chromium, which
+# the page's tests drive headless.
+WEB_PACKAGES=(emscripten nodejs googletest chromium)
 
 # What scripts/make_pictures.sh needs to draw the README's pictures: a desktop
 # on Xvfb with openbox, a pointer driven by xdotool, and ImageMagick to grab

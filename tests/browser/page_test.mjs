@@ -1,0 +1,229 @@
+// The web page in a real browser: headless chromium on the page served from
+// 127.0.0.1. Its canvas holds, pixel for pixel, the picture particles-sim
+// draws for the same seed and settings; the browser's zoom repeats pixels;
+// the Options form drives it as the dialog drives the program; a bad
+// parameter shows its line; nothing is loaded from elsewhere.
+//
+//   node page_test.mjs --chromium PATH --sim PATH --page FOLDER CASE...
+//
+// Each case runs in a browser of its own and prints one line; the exit
+// status is 1 when any failed.
+import { difference, evaluate, launch, serve, simPicture, waitFor, zoomed } from './browser.mjs';
+
+const args = process.argv.slice(2);
+const option = (name) => {
+  const i = args.indexOf(name);
+  if (i < 0 || i + 1 >= args.length) throw new Error(`${name} is needed`);
+  return args.splice(i, 2)[1];
+};
+const chromium = option('--chromium'), sim = option('--sim'), folder = option('--page');
+
+// The canvas's pixels, as RGB.
+async function canvasPicture(browser) {
+  const p = await evaluate(browser, `(() => {
+    const c = document.getElementById('picture');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return { width: c.width, height: c.height, rgb: btoa(s) };
+  })()`);
+  return { width: p.width, height: p.height, rgb: Buffer.from(p.rgb, 'base64') };
+}
+
+// What the page shows where the canvas is, as the screen shows it.
+async function shownPicture(browser) {
+  const box = await evaluate(browser, `(() => { const r = document.getElementById('picture').getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height }; })()`);
+  const shot = await browser.send('Page.captureScreenshot', { format: 'png', clip: { ...box, scale: 1 } });
+  const { readPng } = await import('./browser.mjs');
+  return readPng(Buffer.from(shot.data, 'base64'));
+}
+
+async function viewport(browser) {
+  return evaluate(browser, '[document.documentElement.clientWidth, document.documentElement.clientHeight]');
+}
+
+function expectSame(want, got, what) {
+  const d = difference(want, got);
+  if (d) throw new Error(`${what}: ${d}`);
+}
+
+// Clicks at the middle of the element the selector finds, with the mouse.
+async function clickOn(browser, selector, button = 'left') {
+  const c = await evaluate(browser, `(() => { const e = document.querySelector(${JSON.stringify(selector)});
+    if (!e) return null; e.scrollIntoView({ block: 'nearest' }); const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
+  if (!c) throw new Error(`nothing on the page is ${selector}`);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased'])
+    await browser.send('Input.dispatchMouseEvent', { type, x: c[0], y: c[1], button: type === 'mouseMoved' ? 'none' : button, clickCount: 1 });
+}
+
+async function key(browser, name, code) {
+  for (const type of ['rawKeyDown', 'keyUp'])
+    await browser.send('Input.dispatchKeyEvent', { type, key: name, code, windowsVirtualKeyCode: code === 'ArrowDown' ? 40 : 27 });
+}
+
+const stopped = (frames) => `window.particles && particles.stopped && particles.frames === ${frames}`;
+
+async function run(browser, frames) {
+  await evaluate(browser, `particles.run(${frames})`);
+}
+
+const CASES = {
+  // The defaults with a seed, centred on the page.
+  async defaults(b, page) {
+    await page('?seed=1a2b&frames=150');
+    await waitFor(b, stopped(150), 30);
+    const [w, h] = await viewport(b);
+    expectSame(simPicture(sim, ['--seed', '1a2b', '--frames', '150', '--screen', `${w}x${h}`]), await canvasPicture(b), 'canvas');
+    const left = await evaluate(b, `document.getElementById('picture').getBoundingClientRect().left`);
+    if (left !== Math.floor((w - 400) / 2)) throw new Error(`the picture's left edge is at ${left}, not centred`);
+  },
+
+  // 2x: the canvas holds the image, the browser shows each pixel as 2x2.
+  async zoom(b, page) {
+    const settings = ['--zoom', '2', '--colours', 'ice-blue', '--count', '600', '--start', 'random'];
+    await page('?seed=c0ffee&zoom=2&colours=ice-blue&count=600&start=random&frames=200');
+    await waitFor(b, stopped(200), 30);
+    const [w, h] = await viewport(b);
+    const want = simPicture(sim, ['--seed', 'c0ffee', ...settings, '--frames', '200', '--screen', `${w}x${h}`]);
+    expectSame(want, await canvasPicture(b), 'canvas');
+    expectSame(zoomed(want, 2), await shownPicture(b), 'screen');
+  },
+
+  // "desktop": the picture is the page's viewport, at 1x and 2x.
+  async desktop(b, page) {
+    for (const zoom of ['1', '2']) {
+      await page(`?seed=77&window=desktop&zoom=${zoom}&particle-size=big&panel=off&frames=120`);
+      await waitFor(b, stopped(120), 30);
+      const [w, h] = await viewport(b);
+      const want = simPicture(sim, ['--seed', '77', '--window', 'desktop', '--zoom', zoom, '--particle-size', 'big',
+        '--frames', '120', '--screen', `${w}x${h}`]);
+      expectSame(want, await canvasPicture(b), `canvas at ${zoom}x`);
+      expectSame(zoomed(want, Number(zoom)), await shownPicture(b), `screen at ${zoom}x`);
+    }
+  },
+
+  // The form, opened by a right-click, clicked with the mouse and the
+  // keyboard, against the runner's clicks at the same frames.
+  async form(b, page) {
+    await page('?seed=5&frames=100');
+    await waitFor(b, stopped(100), 30);
+    const [w, h] = await viewport(b);
+    const at = ['--seed', '5', '--screen', `${w}x${h}`];
+    await clickOn(b, '#picture', 'right');
+    await waitFor(b, `!document.getElementById('options').hidden`, 5, 'the Options to open');
+    await clickOn(b, '#picture', 'right');
+    if (await evaluate(b, `document.querySelectorAll('#options fieldset').length`) !== 11) throw new Error('not eleven groups');
+    const label = (caption) => `//label[normalize-space()='${caption}']`;
+    const clickLabel = async (caption) => {
+      const id = await evaluate(b, `(() => { const l = [...document.querySelectorAll('#options label')]
+        .find((e) => e.textContent.trim() === ${JSON.stringify(caption)}); l.id = 'the-label'; return l.querySelector('input').value; })()`);
+      await clickOn(b, '#the-label');
+      await evaluate(b, `document.getElementById('the-label').removeAttribute('id')`);
+      return id;
+    };
+    void label;
+    // A colour: the picture is recoloured at once, stopped as it is.
+    const ice = await clickLabel('ice blue');
+    at.push('--at', `100:${ice}`);
+    expectSame(simPicture(sim, [...at, '--frames', '100']), await canvasPicture(b), 'after "ice blue"');
+    // A zoom: the work block is built anew at the other size.
+    const two = await clickLabel('2x');
+    at.push('--at', `100:${two}`);
+    await run(b, 30);
+    await waitFor(b, stopped(130), 30);
+    expectSame(simPicture(sim, [...at, '--frames', '130']), await canvasPicture(b), 'after "2x"');
+    // "now!" starts a burst.
+    await evaluate(b, `document.querySelector('#options fieldset button').id = 'now'`);
+    if (await evaluate(b, `document.getElementById('now').textContent`) !== 'now!') throw new Error('no "now!" button');
+    await clickOn(b, '#now');
+    at.push('--at', '130:84');
+    await run(b, 40);
+    await waitFor(b, stopped(170), 30);
+    expectSame(simPicture(sim, [...at, '--frames', '170']), await canvasPicture(b), 'after "now!"');
+    // The keyboard: the arrow moves Tails from "medium" to "long".
+    await evaluate(b, `document.querySelector('input[name=group0]:checked').focus()`);
+    await key(b, 'ArrowDown', 'ArrowDown');
+    if (await evaluate(b, `document.querySelector('input[name=group0]:checked').value`) !== '13')
+      throw new Error('the arrow key did not choose "long"');
+    at.push('--at', '170:13');
+    await run(b, 20);
+    await waitFor(b, stopped(190), 30);
+    expectSame(simPicture(sim, [...at, '--frames', '190']), await canvasPicture(b), 'after "long" by the keyboard');
+    // "Reset to default": the defaults, marked, and a new picture.
+    await evaluate(b, `document.querySelector('#options .reset').id = 'reset'`);
+    await clickOn(b, '#reset');
+    at.push('--at', '190:1001');
+    await run(b, 25);
+    await waitFor(b, stopped(215), 30);
+    expectSame(simPicture(sim, [...at, '--frames', '215']), await canvasPicture(b), 'after "Reset to default"');
+    const marked = await evaluate(b, `[...document.querySelectorAll('#options input:checked')].map((e) => e.value).join(' ')`);
+    if (marked !== '12 22 34 41 111 52 62 71 81 92 106') throw new Error(`marked after the reset: ${marked}`);
+    // Escape closes it.
+    await evaluate(b, `document.querySelector('#options input:checked').focus()`);
+    await key(b, 'Escape', 'Escape');
+    if (!(await evaluate(b, `document.getElementById('options').hidden`))) throw new Error('Escape left the Options open');
+  },
+
+  // A bad value: one line, and the default in its place; panel=off shows
+  // no control.
+  async parameters(b, page) {
+    await page('?colours=pink&seed=1a2b&zoom=2&frames=10');
+    await waitFor(b, stopped(10), 30);
+    const line = await evaluate(b, `document.getElementById('problems').hidden ? '' : document.getElementById('problems').textContent`);
+    const want = "colours takes old-movie, gas-fire, ice-blue, lime-green, cherry-red or orange-fire, not 'pink': the default is used.";
+    if (line !== want) throw new Error(`the page says "${line}"`);
+    const [w, h] = await viewport(b);
+    expectSame(simPicture(sim, ['--seed', '1a2b', '--zoom', '2', '--frames', '10', '--screen', `${w}x${h}`]),
+      await canvasPicture(b), 'canvas');
+    if (await evaluate(b, `document.getElementById('open-options').hidden`)) throw new Error('no Options button');
+
+    await page('?panel=off&frames=5');
+    await waitFor(b, stopped(5), 30);
+    await clickOn(b, '#picture', 'right');
+    await new Promise((ok) => setTimeout(ok, 300));
+    const visible = await evaluate(b, `[...document.querySelectorAll('button, input, #options')]
+      .filter((e) => e.getClientRects().length > 0).length`);
+    if (visible !== 0) throw new Error(`panel=off still shows ${visible} controls`);
+  },
+};
+
+let failed = false;
+const names = args.length ? args : Object.keys(CASES);
+for (const name of names) {
+  if (!CASES[name]) {
+    console.log(`unknown case ${name}`);
+    failed = true;
+    continue;
+  }
+  const server = await serve(folder);
+  const browser = await launch(chromium, { width: 1024, height: 768 });
+  const elsewhere = [], problems = [];
+  browser.on((m) => {
+    if (m.method === 'Network.requestWillBeSent') {
+      const url = m.params.request.url;
+      if (!url.startsWith(server.origin + '/') && !url.startsWith('data:') && url !== 'about:blank') elsewhere.push(url);
+    }
+    if (m.method === 'Runtime.exceptionThrown') problems.push(m.params.exceptionDetails.exception?.description || 'an exception');
+  });
+  const page = async (query) => {
+    await browser.send('Page.navigate', { url: server.origin + '/' + query });
+    await waitFor(browser, `document.readyState === 'complete' && !!window.particles`, 20, 'the page to load');
+  };
+  const started = Date.now();
+  try {
+    await CASES[name](browser, page);
+    if (elsewhere.length) throw new Error(`the page loaded ${elsewhere.join(', ')}`);
+    const missing = server.requests.filter((p) => !['/', '/index.html', '/particles.js', '/particles.wasm', '/style.css'].includes(p));
+    if (missing.length) throw new Error(`the page asked for ${missing.join(', ')}`);
+    if (problems.length) throw new Error(`the page threw: ${problems.join('; ')}`);
+    console.log(`ok ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    failed = true;
+    console.log(`FAILED ${name}: ${e.message}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+process.exit(failed ? 1 : 0);
