@@ -1,14 +1,15 @@
 // The web page in a real browser: headless chromium on the page served from
 // 127.0.0.1. Its canvas holds, pixel for pixel, the picture particles-sim
 // draws for the same seed and settings; the browser's zoom repeats pixels;
-// the Options form drives it as the dialog drives the program; a bad
-// parameter shows its line; nothing is loaded from elsewhere.
+// the Options form drives it as the dialog drives the program; a drag moves
+// it; fps caps its pace; a bad parameter shows its line; nothing is loaded
+// from elsewhere.
 //
 //   node page_test.mjs --chromium PATH --sim PATH --page FOLDER CASE...
 //
 // Each case runs in a browser of its own and prints one line; the exit
 // status is 1 when any failed.
-import { difference, evaluate, launch, serve, simPicture, waitFor, zoomed } from './browser.mjs';
+import { difference, evaluate, launch, readPng, serve, simPicture, waitFor, zoomed } from './browser.mjs';
 
 const args = process.argv.slice(2);
 const option = (name) => {
@@ -35,7 +36,6 @@ async function shownPicture(browser) {
   const box = await evaluate(browser, `(() => { const r = document.getElementById('picture').getBoundingClientRect();
     return { x: r.left, y: r.top, width: r.width, height: r.height }; })()`);
   const shot = await browser.send('Page.captureScreenshot', { format: 'png', clip: { ...box, scale: 1 } });
-  const { readPng } = await import('./browser.mjs');
   return readPng(Buffer.from(shot.data, 'base64'));
 }
 
@@ -77,6 +77,28 @@ const CASES = {
     expectSame(simPicture(sim, ['--seed', '1a2b', '--frames', '150', '--screen', `${w}x${h}`]), await canvasPicture(b), 'canvas');
     const left = await evaluate(b, `document.getElementById('picture').getBoundingClientRect().left`);
     if (left !== Math.floor((w - 400) / 2)) throw new Error(`the picture's left edge is at ${left}, not centred`);
+    // A left drag moves the picture with the pointer, and only that.
+    const box = () => evaluate(b, `(() => { const r = document.getElementById('picture').getBoundingClientRect();
+      return [r.left, r.top]; })()`);
+    const [x0, y0] = await box();
+    const mouse = (type, x, y) => b.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1 });
+    await mouse('mousePressed', x0 + 200, y0 + 150);
+    await mouse('mouseMoved', x0 + 230, y0 + 160);
+    await mouse('mouseMoved', x0 + 250, y0 + 120);
+    await mouse('mouseReleased', x0 + 250, y0 + 120);
+    await mouse('mouseMoved', x0 + 300, y0 + 300);
+    const [x1, y1] = await box();
+    if (x1 - x0 !== 50 || y1 - y0 !== -30) throw new Error(`a drag of 50,-30 moved the picture by ${x1 - x0},${y1 - y0}`);
+    if (!(await evaluate(b, `document.getElementById('options').hidden`))) throw new Error('a left drag opened the Options');
+  },
+
+  // fps caps the frames the display's refreshes would give.
+  async pace(b, page) {
+    await page('?fps=15');
+    const first = await evaluate(b, 'particles.frames');
+    await new Promise((ok) => setTimeout(ok, 2000));
+    const frames = (await evaluate(b, 'particles.frames')) - first;
+    if (frames < 15 || frames > 45) throw new Error(`fps=15 gave ${frames} frames in 2 s`);
   },
 
   // 2x: the canvas holds the image, the browser shows each pixel as 2x2.
@@ -114,7 +136,6 @@ const CASES = {
     await waitFor(b, `!document.getElementById('options').hidden`, 5, 'the Options to open');
     await clickOn(b, '#picture', 'right');
     if (await evaluate(b, `document.querySelectorAll('#options fieldset').length`) !== 11) throw new Error('not eleven groups');
-    const label = (caption) => `//label[normalize-space()='${caption}']`;
     const clickLabel = async (caption) => {
       const id = await evaluate(b, `(() => { const l = [...document.querySelectorAll('#options label')]
         .find((e) => e.textContent.trim() === ${JSON.stringify(caption)}); l.id = 'the-label'; return l.querySelector('input').value; })()`);
@@ -122,7 +143,6 @@ const CASES = {
       await evaluate(b, `document.getElementById('the-label').removeAttribute('id')`);
       return id;
     };
-    void label;
     // A colour: the picture is recoloured at once, stopped as it is.
     const ice = await clickLabel('ice blue');
     at.push('--at', `100:${ice}`);
