@@ -78,6 +78,7 @@ export async function launch(chromium, { width = 1024, height = 768 } = {}) {
   const page = targets.targetInfos.find((t) => t.type === 'page');
   const { sessionId } = await send('Target.attachToTarget', { targetId: page.targetId, flatten: true });
   const browser = {
+    pid: child.pid,
     send: (method, params) => send(method, params, sessionId),
     on: (listener) => listeners.push(listener),
     log: () => log,
