@@ -16,15 +16,16 @@ set(CPACK_PACKAGE_CONTACT "Virudarazed <particles@example.org>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 
-# The web zip: the page's folder (index.html, its script, its wasm and its
-# style) with a short README.txt and the licence.
+# The web zip: the page's folder (index.html, its script, its wasm, its
+# style, and the wasm as a script for the page opened as a file) with a
+# short README.txt and the licence.
 if(EMSCRIPTEN)
   if(NOT TARGET particles_web)
     return()
   endif()
   configure_file(${packaging_dir}/README-web.txt.in ${CMAKE_BINARY_DIR}/README-web.txt @ONLY)
   install(FILES ${PARTICLES_WEB_OUTPUT}/index.html ${PARTICLES_WEB_OUTPUT}/style.css ${PARTICLES_WEB_OUTPUT}/particles.js
-                ${PARTICLES_WEB_OUTPUT}/particles.wasm DESTINATION .)
+                ${PARTICLES_WEB_OUTPUT}/particles.wasm ${PARTICLES_WEB_OUTPUT}/particles-wasm.js DESTINATION .)
   install(FILES ${CMAKE_BINARY_DIR}/README-web.txt DESTINATION . RENAME README.txt)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   set(CPACK_GENERATOR ZIP)

@@ -5,10 +5,14 @@
 // it; fps caps its pace; a bad parameter shows its line; nothing is loaded
 // from elsewhere.
 //
-//   node page_test.mjs --chromium PATH --sim PATH --page FOLDER CASE...
+//   node page_test.mjs --chromium PATH --sim PATH --page FOLDER --zip FILE CASE...
 //
 // Each case runs in a browser of its own and prints one line; the exit
 // status is 1 when any failed.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, realpathSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { difference, evaluate, launch, readPng, serve, simPicture, waitFor, zoomed } from './browser.mjs';
 
 const args = process.argv.slice(2);
@@ -17,7 +21,7 @@ const option = (name) => {
   if (i < 0 || i + 1 >= args.length) throw new Error(`${name} is needed`);
   return args.splice(i, 2)[1];
 };
-const chromium = option('--chromium'), sim = option('--sim'), folder = option('--page');
+const chromium = option('--chromium'), sim = option('--sim'), folder = option('--page'), zip = option('--zip');
 
 // The canvas's pixels, as RGB.
 async function canvasPicture(browser) {
@@ -90,6 +94,36 @@ const CASES = {
     const [x1, y1] = await box();
     if (x1 - x0 !== 50 || y1 - y0 !== -30) throw new Error(`a drag of 50,-30 moved the picture by ${x1 - x0},${y1 - y0}`);
     if (!(await evaluate(b, `document.getElementById('options').hidden`))) throw new Error('a left drag opened the Options');
+  },
+
+  // Opened as a file, the page takes its wasm from its script copy.
+  async file(b, page, open) {
+    await open(`file://${realpathSync(folder)}/index.html?seed=1a2b&colours=gas-fire&frames=60`);
+    await waitFor(b, stopped(60), 30);
+    const [w, h] = await viewport(b);
+    expectSame(simPicture(sim, ['--seed', '1a2b', '--colours', 'gas-fire', '--frames', '60', '--screen', `${w}x${h}`]),
+      await canvasPicture(b), 'canvas');
+    if (!(await evaluate(b, `document.getElementById('problems').hidden`))) throw new Error('the page shows a problem');
+  },
+
+  // The zip unpacked: the page opened from it, and its text files.
+  async zip(b, page, open) {
+    const dir = mkdtempSync(join(tmpdir(), 'particles-zip-'));
+    try {
+      execFileSync('python3', ['-m', 'zipfile', '-e', zip, dir]);
+      const top = readdirSync(dir);
+      if (top.length !== 1) throw new Error(`the zip holds ${top.join(', ')}, not one folder`);
+      const files = readdirSync(join(dir, top[0])).sort().join(' ');
+      if (files !== 'LICENSE.txt README.txt index.html particles-wasm.js particles.js particles.wasm style.css')
+        throw new Error(`the zip's folder holds ${files}`);
+      await open(`file://${join(dir, top[0])}/index.html?seed=9&count=100&frames=40`);
+      await waitFor(b, stopped(40), 30);
+      const [w, h] = await viewport(b);
+      expectSame(simPicture(sim, ['--seed', '9', '--count', '100', '--frames', '40', '--screen', `${w}x${h}`]),
+        await canvasPicture(b), 'canvas');
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   },
 
   // fps caps the frames the display's refreshes would give.
@@ -222,17 +256,20 @@ for (const name of names) {
   browser.on((m) => {
     if (m.method === 'Network.requestWillBeSent') {
       const url = m.params.request.url;
-      if (!url.startsWith(server.origin + '/') && !url.startsWith('data:') && url !== 'about:blank') elsewhere.push(url);
+      const own = [server.origin + '/', `file://${realpathSync(folder)}/`, `file://${tmpdir()}/particles-zip-`, 'data:',
+        'about:blank'];
+      if (!own.some((start) => url.startsWith(start))) elsewhere.push(url);
     }
     if (m.method === 'Runtime.exceptionThrown') problems.push(m.params.exceptionDetails.exception?.description || 'an exception');
   });
-  const page = async (query) => {
-    await browser.send('Page.navigate', { url: server.origin + '/' + query });
+  const open = async (url) => {
+    await browser.send('Page.navigate', { url });
     await waitFor(browser, `document.readyState === 'complete' && !!window.particles`, 20, 'the page to load');
   };
+  const page = (query) => open(server.origin + '/' + query);
   const started = Date.now();
   try {
-    await CASES[name](browser, page);
+    await CASES[name](browser, page, open);
     if (elsewhere.length) throw new Error(`the page loaded ${elsewhere.join(', ')}`);
     const missing = server.requests.filter((p) => !['/', '/index.html', '/particles.js', '/particles.wasm', '/style.css'].includes(p));
     if (missing.length) throw new Error(`the page asked for ${missing.join(', ')}`);
