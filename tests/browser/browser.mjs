@@ -80,6 +80,7 @@ export async function launch(chromium, { width = 1024, height = 768 } = {}) {
   const browser = {
     pid: child.pid,
     send: (method, params) => send(method, params, sessionId),
+    sendBrowser: (method, params) => send(method, params),
     on: (listener) => listeners.push(listener),
     log: () => log,
     async close() {

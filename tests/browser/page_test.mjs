@@ -126,6 +126,22 @@ const CASES = {
     }
   },
 
+  // A page behind another tab computes and draws nothing; in front again,
+  // it goes on.
+  async hidden(b, page) {
+    await page('?seed=3');
+    await waitFor(b, 'particles.frames > 10', 20);
+    const own = (await b.send('Target.getTargetInfo')).targetInfo.targetId;
+    await b.sendBrowser('Target.createTarget', { url: 'about:blank', background: false });
+    await waitFor(b, `document.visibilityState === 'hidden'`, 10, 'the page to be hidden');
+    const before = await evaluate(b, 'particles.frames');
+    await new Promise((ok) => setTimeout(ok, 1000));
+    const after = await evaluate(b, 'particles.frames');
+    if (after !== before) throw new Error(`hidden, the page computed ${after - before} frames`);
+    await b.sendBrowser('Target.activateTarget', { targetId: own });
+    await waitFor(b, `particles.frames > ${after + 10}`, 10, 'frames once in front again');
+  },
+
   // fps caps the frames the display's refreshes would give.
   async pace(b, page) {
     await page('?fps=15');
