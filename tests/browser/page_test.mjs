@@ -126,6 +126,23 @@ const CASES = {
     }
   },
 
+  // A "desktop" picture follows the page's size; another stays centred.
+  async resize(b, page) {
+    const picture = `(() => { const c = document.getElementById('picture'); const r = c.getBoundingClientRect();
+      return [c.width, c.height, r.left, r.top, r.width, r.height].join(' '); })()`;
+    const size = (width, height) => b.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+    await page('?seed=4&window=desktop&zoom=2');
+    await waitFor(b, 'particles.frames > 5', 20);
+    await size(640, 402);
+    await waitFor(b, `${picture} === '320 201 0 0 640 402'`, 10, 'a 320x201 image over the whole page');
+    await waitFor(b, `particles.frames > ${await evaluate(b, 'particles.frames') + 5}`, 10, 'frames after the resize');
+    await page('?seed=4');
+    await size(700, 500);
+    await waitFor(b, `${picture} === '400 300 150 100 400 300'`, 10, 'the 400x300 picture centred');
+    await size(300, 200);
+    await waitFor(b, `${picture} === '400 300 -50 -50 400 300'`, 10, 'the picture centred, its edges cut');
+  },
+
   // A page behind another tab computes and draws nothing; in front again,
   // it goes on.
   async hidden(b, page) {
