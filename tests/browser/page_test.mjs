@@ -75,6 +75,7 @@ async function run(browser, frames) {
 const CASES = {
   // The defaults with a seed, centred on the page.
   async defaults(b, page) {
+    await b.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
     await page('?seed=1a2b&frames=150');
     await waitFor(b, stopped(150), 30);
     const [w, h] = await viewport(b);
@@ -94,6 +95,14 @@ const CASES = {
     const [x1, y1] = await box();
     if (x1 - x0 !== 50 || y1 - y0 !== -30) throw new Error(`a drag of 50,-30 moved the picture by ${x1 - x0},${y1 - y0}`);
     if (!(await evaluate(b, `document.getElementById('options').hidden`))) throw new Error('a left drag opened the Options');
+    // A finger's drag too.
+    const touch = (type, x, y) => b.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+    await touch('touchStart', x1 + 100, y1 + 100);
+    await touch('touchMove', x1 + 90, y1 + 120);
+    await touch('touchMove', x1 + 80, y1 + 140);
+    await touch('touchEnd');
+    const [x2, y2] = await box();
+    if (x2 - x1 !== -20 || y2 - y1 !== 40) throw new Error(`a touch drag of -20,40 moved the picture by ${x2 - x1},${y2 - y1}`);
   },
 
   // Opened as a file, the page takes its wasm from its script copy.
