@@ -338,8 +338,12 @@ inline Half hor(Half a, Half b) { return wasm_v128_or(a, b); }
 inline bool hallzero(Half a) { return !wasm_v128_any_true(a); }
 
 inline Vec vload2(const uint8_t *lo, const uint8_t *) { return wasm_v128_load(lo); }
+// Never under a branch: V8 computes a value used only under branches in
+// each of them, and the 15 lanes' conditional stores would each redo the
+// transpose back to rows. Lanes not written store to a spare.
 inline void vstore2(uint8_t *lo, uint8_t *, Vec v) {
-    if (lo) wasm_v128_store(lo, v);
+    alignas(16) static uint8_t unwritten[16];
+    wasm_v128_store(lo ? lo : unwritten, v);
 }
 inline Vec vloadArray(const uint8_t *p) { return wasm_v128_load(p); }
 inline Vec vloadRun(const uint8_t *p) { return wasm_v128_load(p); }
