@@ -4,18 +4,21 @@
 // bench/wasm_speed.sh can run both alternately and set them side by side;
 // no Google Benchmark, which the web build does not have.
 //
-//   frame_speed [--scene defaults|desktop] [--from F] [--to T] [--parts]
+//   frame_speed [--scene defaults|desktop] [--from F] [--to T] [--parts [--sse2]]
 //
-// Runs frames 0..F-1 untimed (the tails form, the code warms up), then
-// times frames F..T-1 one by one. Prints a line per scene:
+// Runs frames 0..T-1 once untimed, so that the code is warm (V8 compiles a
+// hot function's optimised code in the background, after a while), then
+// again from the start: frames 0..F-1 untimed (the tails form) and frames
+// F..T-1 timed one by one. Prints a line per scene:
 //
 //   scene NAME size WxH particles N frames F..T frame_us MEDIAN best BEST
 //   [scan_us S fade_us D] digest HEX
 //
 // frame_us is the median frame, best the fastest. With --parts the same
 // frames run again from the start, stepParticles() and fadeImage() timed
-// apart; the digest of the state after frame T is of both runs, which must
-// agree (and agree between builds: the frames are exact).
+// apart (with --sse2 the SSE2 paths, of the wasm paths' width, instead of
+// the fastest); the digest of the state after frame T is of both runs,
+// which must agree (and agree between builds: the frames are exact).
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -26,8 +29,10 @@
 #include <vector>
 
 #include "appstate.h"
+#include "cpu.h"
 #include "digest.h"
 #include "frame.h"
+#include "frame_paths.h"
 #include "options.h"
 #include "run.h"
 #include "scenarios.h"
@@ -55,19 +60,23 @@ double median(std::vector<double> v) {
 
 // computeFrame() in its two stages, each timed: the cycle count as
 // computeFrame() keeps it, then the scan and the fade.
-void partedFrame(double &scan, double &fade) {
+void partedFrame(bool sse2, double &scan, double &fade) {
     Settings &s = appState.settings;
     s.cycleCounter += 1;
     if (s.cycleCounter == s.repulsionPeriod + 50) s.cycleCounter = 0;
     Clock::time_point start = Clock::now();
-    stepParticles();
+    if (sse2) stepParticlesSse2();
+    else stepParticles();
     scan = microsSince(start);
     start = Clock::now();
-    fadeImage();
+    if (sse2) fadeImageSse2();
+    else fadeImage();
     fade = microsSince(start);
 }
 
-int measure(const Scenario &scene, uint32_t from, uint32_t to, bool parts) {
+int measure(const Scenario &scene, uint32_t from, uint32_t to, bool parts, bool sse2) {
+    startScenario(scene);
+    for (uint32_t f = 0; f < to; ++f) computeFrame();
     startScenario(scene);
     for (uint32_t f = 0; f < from; ++f) computeFrame();
     std::vector<double> frames;
@@ -88,11 +97,11 @@ int measure(const Scenario &scene, uint32_t from, uint32_t to, bool parts) {
         std::vector<double> scans, fades;
         for (uint32_t f = from; f < to; ++f) {
             double scan = 0, fade = 0;
-            partedFrame(scan, fade);
+            partedFrame(sse2, scan, fade);
             scans.push_back(scan);
             fades.push_back(fade);
         }
-        std::printf(" scan_us %.2f fade_us %.2f", median(scans), median(fades));
+        std::printf(" %sscan_us %.2f fade_us %.2f", sse2 ? "sse2 " : "", median(scans), median(fades));
         if (digestState() != digest) {
             std::printf("\n");
             std::fprintf(stderr, "frame_speed: the parted frames left another state than computeFrame's\n");
@@ -104,7 +113,7 @@ int measure(const Scenario &scene, uint32_t from, uint32_t to, bool parts) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: frame_speed [--scene defaults|desktop] [--from F] [--to T] [--parts]\n");
+    std::fprintf(stderr, "usage: frame_speed [--scene defaults|desktop] [--from F] [--to T] [--parts [--sse2]]\n");
     return 2;
 }
 
@@ -113,11 +122,11 @@ int usage() {
 int main(int argc, char **argv) {
     std::string only;
     uint32_t from = 200, to = 1200;
-    bool parts = false;
+    bool parts = false, sse2 = false;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--parts") {
-            parts = true;
+        if (flag == "--parts" || flag == "--sse2") {
+            (flag == "--parts" ? parts : sse2) = true;
             continue;
         }
         if (i + 1 >= argc) return usage();
@@ -127,12 +136,16 @@ int main(int argc, char **argv) {
         else if (flag == "--to") to = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
         else return usage();
     }
-    if (to <= from) return usage();
+    if (to <= from || (sse2 && !parts)) return usage();
+    if (sse2 && !cpuHasSse2()) {
+        std::fprintf(stderr, "frame_speed: no SSE2 here\n");
+        return 2;
+    }
     bool found = false;
     for (const Scenario &scene : SCENES) {
         if (!only.empty() && only != scene.name) continue;
         found = true;
-        if (int failed = measure(scene, from, to, parts)) return failed;
+        if (int failed = measure(scene, from, to, parts, sse2)) return failed;
     }
     return found ? 0 : usage();
 }
