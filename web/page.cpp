@@ -74,7 +74,7 @@ EMSCRIPTEN_KEEPALIVE int page_present() {
 }
 
 // The last present's rectangles: x, y, width, height each.
-EMSCRIPTEN_KEEPALIVE const int32_t *page_rects() { return &picture.rects.data()->x; }
+EMSCRIPTEN_KEEPALIVE const int32_t *page_rects() { return reinterpret_cast<const int32_t *>(picture.rects.data()); }
 EMSCRIPTEN_KEEPALIVE const uint32_t *page_pixels() { return picture.rgba.data(); }
 // The next present converts the whole picture.
 EMSCRIPTEN_KEEPALIVE void page_forget() { picture.valid = false; }

@@ -29,6 +29,7 @@ function particlesProblem(line) {
   let frames = 0;       // frames computed since the start
   let stopAt = null;    // stop once this many are computed
   let stopped = false;
+  let looping = false;  // a frame callback is asked for
   let interval = 0;     // ms between frames; 0: one each refresh
   let nextDue = 0;
   let panel = true;
@@ -83,7 +84,10 @@ function particlesProblem(line) {
   }
 
   function frame(time) {
-    if (stopped) return;
+    if (stopped) {
+      looping = false;
+      return;
+    }
     requestAnimationFrame(frame);
     if (document.hidden) return;
     if (interval > 0) {
@@ -104,6 +108,9 @@ function particlesProblem(line) {
       return;
     }
     stopped = false;
+    // One chain of callbacks, however often run() is called.
+    if (looping) return;
+    looping = true;
     nextDue = 0;
     requestAnimationFrame(frame);
   }

@@ -13,9 +13,11 @@
 #include "lit_chunks.h"
 #include "workblock.h"
 
+// Four 32-bit values, which the page's script reads as such.
 struct PageRect {
     int32_t x, y, width, height;
 };
+static_assert(sizeof(PageRect) == 16);
 
 struct ShownPicture {
     uint32_t width = 0, height = 0;

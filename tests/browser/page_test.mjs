@@ -175,6 +175,16 @@ const CASES = {
     await new Promise((ok) => setTimeout(ok, 2000));
     const frames = (await evaluate(b, 'particles.frames')) - first;
     if (frames < 15 || frames > 45) throw new Error(`fps=15 gave ${frames} frames in 2 s`);
+    // Without a cap, a frame a refresh, however often it is told to run.
+    await page('?seed=2');
+    await evaluate(b, 'particles.run(1000000); particles.run(1000000); particles.run(1000000)');
+    const refresh = await evaluate(b, `new Promise((ok) => { let n = 0; const t0 = performance.now();
+      const tick = () => { ++n; if (performance.now() - t0 < 1000) requestAnimationFrame(tick); else ok(n); };
+      requestAnimationFrame(tick); })`);
+    const start = await evaluate(b, 'particles.frames');
+    await new Promise((ok) => setTimeout(ok, 1000));
+    const uncapped = (await evaluate(b, 'particles.frames')) - start;
+    if (uncapped > refresh * 1.3 + 5) throw new Error(`${uncapped} frames in 1 s, at ${refresh} refreshes a second`);
   },
 
   // 2x: the canvas holds the image, the browser shows each pixel as 2x2.
