@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -263,9 +264,19 @@ Child spawn(const std::vector<std::string> &argv, const std::vector<std::string>
 bool waitExit(Child &child, int timeoutMs) {
     const bool ended = waitFor([&] { drainErr(child); return reap(child); }, timeoutMs);
     if (ended) {
-        // Whatever is still in the pipe arrives before its end.
-        fcntl(child.errFd, F_SETFL, 0);
-        while (child.errFd >= 0) drainErr(child);
+        // Whatever is still in the pipe arrives before its end. A process
+        // the child left running may hold the pipe open: then the text so
+        // far, after a few seconds, rather than a test that never ends.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (child.errFd >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd ready = {child.errFd, POLLIN, 0};
+            const int n = poll(&ready, 1, static_cast<int>(left.count()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            drainErr(child);
+        }
     }
     return ended;
 }
