@@ -377,7 +377,7 @@ TEST_F(DialogProgramTest, NowBlowsTheSwarmApart) {
     // At a pace, so that "now!" comes within those 300 frames and the
     // burst's 49 frames last long enough to be seen, however fast the
     // machine runs the program and however slowly it grabs the screen
-    // (unpaced, on a loaded machine, the screen was grabbed between bursts).
+    // (unpaced, it failed on a loaded machine).
     startProgramWith({"--fps", "60"});
     ASSERT_TRUE(rightClickOpens(640, 512));
     moveDialogAside();
