@@ -1,6 +1,7 @@
 // What the program tells the X11 layer beyond plain Win32: the frame's
 // record of lit chunks, which spares the layer reading dark parts of the
-// picture; how the program was started; and where and how to draw. win32.h
+// picture; the image's rows as they lie, which need not be a DIB's; how the
+// program was started; and where and how to draw. win32.h
 // brings them in with the Win32 API. Implemented in x11/extensions.cpp and
 // x11/dib.cpp.
 #pragma once
@@ -12,6 +13,8 @@ struct LitChunks;
 
 // GDI draws the whole picture whatever it is told: the hint is nothing here.
 inline void HintLitChunks(HDC, const LitChunks *) {}
+// GDI takes only DIB rows, padded to 4 bytes.
+inline BOOL HintRowPitch(HDC, int) { return FALSE; }
 #else
 #include <string>
 
@@ -24,6 +27,12 @@ inline void HintLitChunks(HDC, const LitChunks *) {}
 // were at the record numbered one less. The picture is still read where a
 // lit bit is set and where the record covers no row.
 void WINAPI HintLitChunks(HDC hdc, const LitChunks *record);
+
+// The bits the following StretchDIBits calls on `hdc` draw, until ReleaseDC,
+// have rows `pitch` bytes apart rather than a DIB's rows padded to 4 (0:
+// DIB rows again). TRUE where the layer takes such bits; where it does not
+// (GDI), the caller draws rows that are no DIB rows one by one.
+BOOL WINAPI HintRowPitch(HDC hdc, int pitch);
 
 // The arguments main() received: the program reads its command line here.
 char *const *GetArgumentsA(int *count);

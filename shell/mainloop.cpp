@@ -84,11 +84,14 @@ void presentFrame() {
     // Which chunks of the image are dark, as the frame step knows without
     // reading them.
     HintLitChunks(dc, litChunks());
-    if (width % 4 == 0) {
+    // The image's rows are `width` bytes apart: DIB rows where that is a
+    // multiple of 4, and where the layer takes rows as they lie.
+    if (width % 4 == 0 || HintRowPitch(dc, width)) {
         StretchDIBits(dc, l.imageLeft, l.imageTop, width << s.zoomShift, height << s.zoomShift, 0, 0, width, height,
                       appState.image, info, DIB_RGB_COLORS, SRCCOPY);
     } else {
-        // Row by row, each image row a bitmap of its own; row 0 is at the bottom.
+        // Row by row (GDI), each image row a bitmap of its own; row 0 is at
+        // the bottom.
         rowBitmap.header = info->bmiHeader;
         rowBitmap.header.biHeight = 1;
         memcpy(rowBitmap.colours, info->bmiColors, sizeof rowBitmap.colours);

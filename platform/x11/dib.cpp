@@ -56,12 +56,12 @@ int stretchInto(WindowRecord *w, int xDest, int yDest, int DestWidth, int DestHe
                                            image->bytes_per_line / 4}
                                 : Pixels32{s.wide[s.current].data(), s.width, s.height, s.width};
     if (drawChangedCells(s.shown, s.current, s.shm ? 2 : 1, bits, h.biWidth, h.biHeight, colours, xSrc, ySrc, SrcWidth,
-                         SrcHeight, x, y, DestWidth, DestHeight, target, s.shm, &w->dc.hint))
+                         SrcHeight, x, y, DestWidth, DestHeight, target, s.shm, &w->dc.hint, w->dc.pitch))
         return SrcHeight;
     // Other stretches are drawn whole, and put whole.
     forgetShown(s.shown);
     return stretchDib8(bits, h.biWidth, h.biHeight, colours, xSrc, ySrc, SrcWidth, SrcHeight, x, y, DestWidth,
-                       DestHeight, target, &s.shown.pending, s.shm);
+                       DestHeight, target, &s.shown.pending, s.shm, w->dc.pitch);
 }
 
 } // namespace
@@ -74,6 +74,7 @@ HDC WINAPI GetDC(HWND hWnd) {
     if (!w) return nullptr;
     w->dc.window = w;
     w->dc.hint = {};
+    w->dc.pitch = 0;
     return reinterpret_cast<HDC>(&w->dc);
 }
 
@@ -87,6 +88,7 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
     }
     countFrame(w);
     w->dc.hint = {};
+    w->dc.pitch = 0;
     return 1;
 }
 
@@ -102,6 +104,14 @@ void WINAPI HintLitChunks(HDC hdc, const LitChunks *record) {
     }
     w->dc.hint = {record->image,       record->width,       record->rows, record->words(),
                   record->changed(),   record->wordsPerRow, record->frame};
+}
+
+BOOL WINAPI HintRowPitch(HDC hdc, int pitch) {
+    auto *dc = reinterpret_cast<DeviceContext *>(hdc);
+    WindowRecord *w = dc ? findWindow(dc->window ? dc->window->handle() : nullptr) : nullptr;
+    if (!w || pitch < 0) return FALSE;
+    w->dc.pitch = pitch;
+    return TRUE;
 }
 
 int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,

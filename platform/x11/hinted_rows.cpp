@@ -71,7 +71,7 @@ bool hintIsDense(const DrawCall &d, const LitHint *hint, int firstRow, int endRo
     size_t lit = 0, hinted = 0;
     for (int cy = firstRow; cy < endRow; ++cy) {
         const int y = std::max(d.top, d.s.originY + cy * d.zoom);
-        const uint8_t *source = sourceRow(d.bits, d.dibWidth, d.dibHeight, d.xSrc, d.ySrc, d.srcHeight, d.yDest,
+        const uint8_t *source = sourceRow(d.bits, d.pitch, d.dibHeight, d.xSrc, d.ySrc, d.srcHeight, d.yDest,
                                           d.shift, y) +
                                 ((d.s.originX - d.xDest) >> d.shift);
         if (const uint64_t *words = hintedRow(hint, source, d.s.columns)) {

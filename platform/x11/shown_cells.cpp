@@ -52,7 +52,7 @@ RowDraw rowOf(const DrawCall &d, int cy) {
     r.cy = cy;
     r.y0 = std::max(d.top, s.originY + cy * d.zoom);
     r.y1 = std::min(d.bottom, s.originY + (cy + 1) * d.zoom);
-    r.row = sourceRow(d.bits, d.dibWidth, d.dibHeight, d.xSrc, d.ySrc, d.srcHeight, d.yDest, d.shift, r.y0);
+    r.row = sourceRow(d.bits, d.pitch, d.dibHeight, d.xSrc, d.ySrc, d.srcHeight, d.yDest, d.shift, r.y0);
     // Cell column 0 shows the source pixel under target column originX.
     r.source = r.row + ((s.originX - d.xDest) >> d.shift);
     r.cells = s.cells.data() + static_cast<size_t>(cy) * s.columns;
@@ -309,7 +309,8 @@ void markAllChanged(ShownCells &s) {
 
 bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bits, int dibWidth, int dibHeight,
                       const uint32_t colours[256], int xSrc, int ySrc, int srcWidth, int srcHeight, int xDest, int yDest,
-                      int destWidth, int destHeight, const Pixels32 &target, bool stream, const LitHint *hint) {
+                      int destWidth, int destHeight, const Pixels32 &target, bool stream, const LitHint *hint,
+                      int pitch) {
     if (!bits || dibWidth <= 0 || dibHeight == 0 || srcWidth <= 0 || srcHeight <= 0 || target.width <= 0 ||
         target.height <= 0)
         return false;
@@ -331,7 +332,7 @@ bool drawChangedCells(ShownCells &s, int buffer, int buffers, const uint8_t *bit
                .top = g.top,
                .bottom = g.bottom,
                .bits = bits,
-               .dibWidth = dibWidth,
+               .pitch = rowPitch(dibWidth, pitch),
                .dibHeight = dibHeight,
                .xSrc = xSrc,
                .ySrc = ySrc,

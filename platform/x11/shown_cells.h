@@ -56,7 +56,7 @@ struct DrawCall {
     int buffer, buffers, shift, zoom;
     int left, right, top, bottom; // the part of the target drawn
     const uint8_t *bits;
-    int dibWidth, dibHeight, xSrc, ySrc, srcHeight, xDest, yDest;
+    int pitch, dibHeight, xSrc, ySrc, srcHeight, xDest, yDest; // pitch: bytes between the DIB's rows
     const uint32_t *colours;
     const Pixels32 &target;
     bool stream;

@@ -33,14 +33,14 @@ void addTouched(RECT *touched, const RECT &drawn) {
 namespace {
 
 // Each source row is converted once, into all the rows that repeat it.
-void stretchZoomed(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
+void stretchZoomed(const uint8_t *bits, int pitch, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
                    int srcHeight, int xDest, int yDest, int shift, int left, int top, int right, int bottom,
                    const Pixels32 &target, bool stream) {
     const int count = right - left;
     for (int y = top; y < bottom;) {
         const int fromTop = (y - yDest) >> shift;
         const int end = std::min(bottom, yDest + ((fromTop + 1) << shift));
-        zoomRowAt(shift, sourceRow(bits, dibWidth, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y), colours,
+        zoomRowAt(shift, sourceRow(bits, pitch, dibHeight, xSrc, ySrc, srcHeight, yDest, shift, y), colours,
                   left - xDest, count, target.pixels + static_cast<size_t>(y) * target.stride + left, end - y,
                   static_cast<size_t>(target.stride), stream);
         y = end;
@@ -52,18 +52,18 @@ void stretchZoomed(const uint8_t *bits, int dibWidth, int dibHeight, const uint3
 
 int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
                 int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, const Pixels32 &target,
-                RECT *touched, bool stream) {
+                RECT *touched, bool stream, int pitch) {
     if (!bits || dibWidth <= 0 || dibHeight == 0 || srcWidth <= 0 || srcHeight <= 0 || destWidth <= 0 ||
         destHeight <= 0)
         return 0;
     const int rows = dibHeight > 0 ? dibHeight : -dibHeight;
-    const int stride = dibStride(dibWidth, 8);
+    const int stride = rowPitch(dibWidth, pitch);
     const int left = std::max(xDest, 0), right = std::min(xDest + destWidth, target.width);
     const int top = std::max(yDest, 0), bottom = std::min(yDest + destHeight, target.height);
     if (left >= right || top >= bottom) return srcHeight;
     const int shift = integerZoom(dibWidth, dibHeight, xSrc, ySrc, srcWidth, srcHeight, destWidth, destHeight);
     if (shift >= 0) {
-        stretchZoomed(bits, dibWidth, dibHeight, colours, xSrc, ySrc, srcHeight, xDest, yDest, shift, left, top, right,
+        stretchZoomed(bits, stride, dibHeight, colours, xSrc, ySrc, srcHeight, xDest, yDest, shift, left, top, right,
                       bottom, target, stream);
         addTouched(touched, {left, top, right, bottom});
         return srcHeight;

@@ -25,6 +25,10 @@ struct Pixels32 {
 // Bytes per DIB row.
 inline int dibStride(int width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
 
+// The bytes between an 8-bit picture's rows: `pitch` where the caller gives
+// one that holds a row (HintRowPitch), otherwise a DIB's.
+inline int rowPitch(int width, int pitch) { return pitch >= width ? pitch : dibStride(width, 8); }
+
 // An 8-bit channel value under a visual's channel mask: its top bits at the
 // top of the mask, as many as the mask has.
 unsigned long placeChannel(unsigned value, unsigned long mask);
@@ -40,7 +44,8 @@ void addTouched(RECT *touched, const RECT &drawn);
 // of `target`, every destination pixel taking the nearest source pixel below
 // it, clipped to the target and to the DIB. `dibHeight` > 0 is bottom-up
 // (ySrc counts from the bottom row), < 0 top-down; DIB rows are padded to
-// 4 bytes. `colours` maps palette indices to target pixels. The part of the
+// 4 bytes, unless `pitch` (at least the width) gives the bytes between
+// them (rowPitch). `colours` maps palette indices to target pixels. The part of the
 // target written is added to `touched`. Returns srcHeight, or 0 for
 // arguments it cannot draw. `stream`: the target is read next by another
 // process, not by the caller (shared memory of the X server): the stores go
@@ -48,7 +53,7 @@ void addTouched(RECT *touched, const RECT &drawn);
 // need not come back before they are written. The bytes are the same.
 int stretchDib8(const uint8_t *bits, int dibWidth, int dibHeight, const uint32_t colours[256], int xSrc, int ySrc,
                 int srcWidth, int srcHeight, int xDest, int yDest, int destWidth, int destHeight, const Pixels32 &target,
-                RECT *touched, bool stream = false);
+                RECT *touched, bool stream = false, int pitch = 0);
 
 // What a caller knows of an 8-bit picture without it being read: rows of
 // `pitch` bytes from `base`, and for each of the first `rows` one bit per 16
@@ -121,7 +126,7 @@ constexpr int SAMPLE_ROWS = 16;
 bool drawChangedCells(ShownCells &shown, int buffer, int buffers, const uint8_t *bits, int dibWidth, int dibHeight,
                       const uint32_t colours[256], int xSrc, int ySrc, int srcWidth, int srcHeight, int xDest, int yDest,
                       int destWidth, int destHeight, const Pixels32 &target, bool stream = false,
-                      const LitHint *hint = nullptr);
+                      const LitHint *hint = nullptr, int pitch = 0);
 
 // The rectangles of `buffer` to put so that the window shows every change
 // drawn since the last put, merged along tile rows and down columns; the

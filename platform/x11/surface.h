@@ -52,7 +52,8 @@ struct Surface {
 struct WindowRecord;
 struct DeviceContext {
     WindowRecord *window = nullptr;
-    LitHint hint; // HintLitChunks's, until ReleaseDC
+    LitHint hint;  // HintLitChunks's, until ReleaseDC
+    int pitch = 0; // HintRowPitch's, until ReleaseDC; 0: DIB rows
 };
 
 enum class BlitPath { none, shm, putImage };

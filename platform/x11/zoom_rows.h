@@ -15,12 +15,13 @@ namespace w32x {
 int integerZoom(int dibWidth, int dibHeight, int xSrc, int ySrc, int srcWidth, int srcHeight, int destWidth,
                 int destHeight);
 
-// The DIB row that destination row `y` shows, at zoom 1 << shift.
-inline const uint8_t *sourceRow(const uint8_t *bits, int dibWidth, int dibHeight, int xSrc, int ySrc, int srcHeight,
+// The DIB row that destination row `y` shows, at zoom 1 << shift, of bits
+// whose rows are `pitch` bytes apart.
+inline const uint8_t *sourceRow(const uint8_t *bits, int pitch, int dibHeight, int xSrc, int ySrc, int srcHeight,
                                 int yDest, int shift, int y) {
     const int fromTop = (y - yDest) >> shift;
     const int row = dibHeight > 0 ? ySrc + srcHeight - 1 - fromTop : ySrc + fromTop;
-    return bits + static_cast<size_t>(row) * dibStride(dibWidth, 8) + xSrc;
+    return bits + static_cast<size_t>(row) * pitch + xSrc;
 }
 
 // Destination rows at zoom 1 << shift: `out` and the `rows` - 1 rows below

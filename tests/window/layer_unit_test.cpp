@@ -144,14 +144,15 @@ constexpr uint32_t UNTOUCHED = 0xDEADBEEF;
 constexpr uint8_t PADDING = 0xEE; // fills the pad bytes; its colour must never show
 
 // An 8-bit DIB whose pixel (column c, memory row r) holds index 16 * r + c,
-// padded as DIBs are, and a palette that maps index i to 0x1000000 + i.
+// padded as DIBs are or with rows `pitch` bytes apart, and a palette that
+// maps index i to 0x1000000 + i.
 struct Dib {
     int width, height; // height > 0 bottom-up
     std::vector<uint8_t> bits;
     uint32_t colours[256];
 
-    Dib(int w, int h) : width(w), height(h) {
-        const int stride = w32x::dibStride(w, 8);
+    Dib(int w, int h, int pitch = 0) : width(w), height(h) {
+        const int stride = w32x::rowPitch(w, pitch);
         bits.assign(static_cast<size_t>(stride) * std::abs(h), PADDING);
         for (int r = 0; r < std::abs(h); ++r)
             for (int c = 0; c < w; ++c) bits[static_cast<size_t>(r) * stride + c] = static_cast<uint8_t>(16 * r + c);
@@ -201,13 +202,16 @@ class StretchTest : public ::testing::TestWithParam<StretchCase> {};
 // rectangle's top-left corner on screen.
 TEST_P(StretchTest, EachPixelTakesItsSourcePixel) {
     const StretchCase &c = GetParam();
-    Dib dib(c.dibWidth, c.dibHeight);
+    // DIB rows, rows as they lie (HintRowPitch), and rows further apart.
+    for (int pitch : {0, c.dibWidth, c.dibWidth + 5}) {
+    SCOPED_TRACE("pitch " + std::to_string(pitch));
+    Dib dib(c.dibWidth, c.dibHeight, pitch);
     for (bool stream : {false, true}) { // through the cache and around it: the same bytes
     SCOPED_TRACE(stream ? "streamed" : "cached");
     Target t(c.targetWidth, c.targetHeight);
     RECT touched{};
     w32x::stretchDib8(dib.bits.data(), c.dibWidth, c.dibHeight, dib.colours, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight,
-                      c.xDest, c.yDest, c.destWidth, c.destHeight, t.view(), &touched, stream);
+                      c.xDest, c.yDest, c.destWidth, c.destHeight, t.view(), &touched, stream, pitch);
     const int rows = std::abs(c.dibHeight);
     for (int y = 0; y < t.height; ++y) {
         for (int x = 0; x < t.width; ++x) {
@@ -224,6 +228,7 @@ TEST_P(StretchTest, EachPixelTakesItsSourcePixel) {
         }
     }
     for (uint32_t p : t.pixels) ASSERT_NE(p, 0x1000000u + PADDING) << "a pad byte was drawn";
+    }
     }
 }
 

@@ -175,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RunCase{"defaults", 1024, 768, {ID_COUNT_600}, {}},
         RunCase{"size640at2x", 1024, 768, {ID_WINDOW_640, ID_ZOOM_2X}, {}},
-        // Rows of 1366 and 341 bytes are no DIB rows: the shell draws row by row.
+        // Rows of 1366 and 341 bytes are no DIB rows: the shell gives the
+        // layer their pitch (HintRowPitch).
         RunCase{"desktop1366at1x", 1366, 768, {ID_WINDOW_DESKTOP, ID_COUNT_600}, {}},
         RunCase{"desktop1366at4x", 1366, 768, {ID_WINDOW_DESKTOP, ID_ZOOM_4X}, {}},
         RunCase{"withoutShm", 1024, 768, {}, {"-extension", "MIT-SHM"}},

@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PresentCase{"default400x300", 1024, 768, 400, 300, 0, {}, BlitPath::shm},
         PresentCase{"size640x480at4x", 1024, 768, 160, 120, 2, {}, BlitPath::shm},
-        // "desktop" on a 1366-wide screen: rows of 1366 and 341 bytes are no DIB rows.
+        // "desktop" on a 1366-wide screen: rows of 1366 and 341 bytes are no
+        // DIB rows, drawn with their pitch (HintRowPitch).
         PresentCase{"desktop1366at1x", 1366, 768, 1366, 768, 0, {}, BlitPath::shm},
         PresentCase{"desktop1366at4x", 1366, 768, 341, 192, 2, {}, BlitPath::shm},
         PresentCase{"desktop1366at2x", 1366, 768, 683, 384, 1, {}, BlitPath::shm},
