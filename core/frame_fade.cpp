@@ -54,17 +54,26 @@ void fadeImageScalar() {
 
 namespace {
 
-// A lane pass with its record of lit chunks.
-// The record before it, where there is one, tells it the black chunks.
-template <typename Pass> uint32_t fadeRecorded(const Settings &s, Pass pass) {
+// A lane path's fade: the serial pass where its lanes do not fit the
+// picture, otherwise `fadeLanes` (frame_fade_lanes.inc, the path's
+// instance) with its record of lit chunks. The record before it, where
+// there is one, tells it the black chunks.
+template <typename FadeLanes> [[maybe_unused]] uint32_t fadeInLanes(FadeLanes fadeLanes) {
+    const Settings &s = appState.settings;
+    if (!lanesFit(s)) {
+        fadeImageScalar();
+        return 0;
+    }
     const uint32_t rows = s.imageHeight + 3;
+    const uint8_t fade = byteFade(s.fadeAmount);
     const uint64_t *input = litChunksBeforeFade(s.imageWidth, rows);
-    if (!litChunksWanted()) return pass(nullptr, nullptr, litWordsPerRow(s.imageWidth), input);
+    if (!litChunksWanted())
+        return fadeLanes(appState.image, s.imageWidth, rows, fade, nullptr, nullptr, litWordsPerRow(s.imageWidth), input);
     uint32_t wordsPerRow = 0;
     uint64_t *changed = nullptr;
     uint64_t *lit = beginLitChunks(s.imageWidth, rows, wordsPerRow, changed);
     if (!lit) input = nullptr; // its words went with the old block
-    const uint32_t serial = pass(lit, changed, wordsPerRow, input);
+    const uint32_t serial = fadeLanes(appState.image, s.imageWidth, rows, fade, lit, changed, wordsPerRow, input);
     if (lit) finishLitChunks();
     return serial;
 }
@@ -194,28 +203,12 @@ PARTICLES_AVX2_END
 #endif
 
 uint32_t fadeImageSse2() {
-    const Settings &s = appState.settings;
-    if (!lanesFit(s)) {
-        fadeImageScalar();
-        return 0;
-    }
-    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow, const uint64_t *input) {
-        return sse2lanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
-                                   changed, wordsPerRow, input);
-    });
+    return fadeInLanes(sse2lanes::fadeLanes);
 }
 
 uint32_t fadeImageAvx2() {
 #if defined(PARTICLES_HAVE_AVX2)
-    const Settings &s = appState.settings;
-    if (!lanesFit(s)) {
-        fadeImageScalar();
-        return 0;
-    }
-    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow, const uint64_t *input) {
-        return avx2lanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
-                                   changed, wordsPerRow, input);
-    });
+    return fadeInLanes(avx2lanes::fadeLanes);
 #else
     return fadeImageSse2();
 #endif
@@ -301,15 +294,7 @@ inline unsigned vlitHalves(Vec a) { return vminvq_u8(a) != 0xFF; }
 } // namespace
 
 uint32_t fadeImageNeon() {
-    const Settings &s = appState.settings;
-    if (!lanesFit(s)) {
-        fadeImageScalar();
-        return 0;
-    }
-    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow, const uint64_t *input) {
-        return neonlanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
-                                   changed, wordsPerRow, input);
-    });
+    return fadeInLanes(neonlanes::fadeLanes);
 }
 
 #else
@@ -389,15 +374,7 @@ inline unsigned vlitHalves(Vec a) { return wasm_v128_any_true(wasm_v128_not(a));
 } // namespace
 
 uint32_t fadeImageWasm() {
-    const Settings &s = appState.settings;
-    if (!lanesFit(s)) {
-        fadeImageScalar();
-        return 0;
-    }
-    return fadeRecorded(s, [&](uint64_t *lit, uint64_t *changed, uint32_t wordsPerRow, const uint64_t *input) {
-        return wasmlanes::fadeLanes(appState.image, s.imageWidth, s.imageHeight + 3, byteFade(s.fadeAmount), lit,
-                                   changed, wordsPerRow, input);
-    });
+    return fadeInLanes(wasmlanes::fadeLanes);
 }
 
 #else
