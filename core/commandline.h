@@ -12,6 +12,10 @@
 
 #include "settings.h"
 
+// The fastest pace a run keeps, frames a second: the program's --fps, its
+// screensaver's setting and the web page's fps= go up to it.
+inline constexpr uint32_t MAX_FRAMES_PER_SECOND = 1000;
+
 struct StartChoices {
     std::optional<uint32_t> seed;
     int32_t chosen[OPTION_GROUP_COUNT] = {}; // per group of the option table, a button ID or 0

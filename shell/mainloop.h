@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-// The fastest pace the program keeps: frames a second.
-inline constexpr uint32_t MAX_FRAMES_PER_SECOND = 1000;
+#include "commandline.h" // MAX_FRAMES_PER_SECOND
 
 // Messages when there are any, otherwise one frame; never returns.
 [[noreturn]] void runMainLoop();

@@ -13,7 +13,7 @@ std::string pageOwn(PageParameters &p, const std::string &name, const std::strin
     uint32_t number = 0;
     if (name == "fps") {
         if (p.fpsGiven) return givenTwice(name);
-        if (!parseDecimal(value.c_str(), PAGE_MAX_FPS, number)) return takes(name, "a whole number from 0 to 1000", value.c_str());
+        if (!parseDecimal(value.c_str(), MAX_FRAMES_PER_SECOND, number)) return takes(name, "a whole number from 0 to 1000", value.c_str());
         p.fps = number;
         p.fpsGiven = true;
         return {};

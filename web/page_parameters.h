@@ -11,13 +11,12 @@
 
 #include "commandline.h"
 
-inline constexpr uint32_t PAGE_MAX_FPS = 1000;
 inline constexpr uint32_t PAGE_MAX_FRAMES = 1000000000u;
 
 struct PageParameters {
     StartChoices start;
-    // At most this many frames a second; 0: one at each of the display's
-    // refreshes.
+    // At most this many frames a second (up to MAX_FRAMES_PER_SECOND); 0:
+    // one at each of the display's refreshes.
     uint32_t fps = 0;
     // Stop after this many frames (for a picture that repeats).
     std::optional<uint32_t> frames;
