@@ -363,8 +363,8 @@ TEST_F(DialogProgramTest, SixHundredReplacesTheBlockOnceAndKeepsTheWindow) {
 }
 
 // "now!" starts a repulsion burst at once. To see one: the picture fills the
-// screen ("desktop") with 600 particles, 60 frames a second; the neighbour
-// window is 16 pixels, forces super strong,
+// screen ("desktop") with 600 particles, which slows the frames to about a
+// thousand a second; the neighbour window is 16 pixels, forces super strong,
 // no crowd limit, and with 65000 cycles no burst comes by itself. A restart
 // ("vertical") puts every particle at the centre, where they stay a tight
 // swarm; the burst throws them out of each other's windows and their long
@@ -374,11 +374,7 @@ TEST_F(DialogProgramTest, SixHundredReplacesTheBlockOnceAndKeepsTheWindow) {
 // frames after the restart without "now!", and with "now!" anywhere in the
 // first 300 frames are above 8000 for 49 frames and more.
 TEST_F(DialogProgramTest, NowBlowsTheSwarmApart) {
-    // At a pace, so that "now!" comes within those 300 frames and the
-    // burst's 49 frames last long enough to be seen, however fast the
-    // machine runs the program and however slowly it grabs the screen
-    // (unpaced, it failed on a loaded machine).
-    startProgramWith({"--fps", "60"});
+    startProgram();
     ASSERT_TRUE(rightClickOpens(640, 512));
     moveDialogAside();
     const std::vector<int> script = {ID_COLOUR_OLD_MOVIE, ID_WINDOW_DESKTOP, ID_COUNT_600, ID_DETECT_16, ID_FORCE_SUPER,
